@@ -1,0 +1,2 @@
+// (replaced by the virtual printer)
+namespace nalo::sim {}

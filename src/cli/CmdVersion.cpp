@@ -1,0 +1,16 @@
+// naloctl version: the product name and version.
+#include <cstdio>
+
+#include "cli/Command.h"
+
+namespace nalo::cli {
+namespace {
+const CommandRegistration reg{Command{
+    "version", "version                     print the product name and version", "",
+    [](const std::vector<std::string>& args) {
+        if (!args.empty()) return UsageError("version takes no arguments");
+        std::printf("Nalo 10.3\n");
+        return 0;
+    }}};
+}  // namespace
+}  // namespace nalo::cli

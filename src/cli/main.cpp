@@ -1,0 +1,60 @@
+// naloctl: the command-line front end over the same model, exchange and link as the GUI.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace nalo::cli {
+
+std::vector<Command>& Commands() {
+    static std::vector<Command> table;
+    return table;
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "naloctl: %s\n(run 'naloctl --help' for usage)\n", message.c_str());
+    return 64;
+}
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "naloctl - read and change the menu settings of a Corvane laser printer, and write\n"
+        "command files (*.npa), from the command line.\n\n"
+        "Usage: naloctl COMMAND [ARGS] [OPTIONS]   (options come after the command word)\n\n"
+        "Commands:\n");
+    auto cmds = Commands();
+    std::sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    for (const auto& c : cmds) std::printf("  %s\n", c.synopsis.c_str());
+    std::printf("\n'naloctl COMMAND --help' describes one command.\n");
+}
+
+}  // namespace
+}  // namespace nalo::cli
+
+int main(int argc, char** argv) {
+    using namespace nalo::cli;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return UsageError("no command given");
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        if (args.size() > 1 && args[0] == "help") {
+            args = {args[1], "--help"};
+        } else {
+            PrintHelp();
+            return 0;
+        }
+    }
+    for (const auto& c : Commands()) {
+        if (c.name != args[0]) continue;
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+            std::printf("Usage: naloctl %s\n%s", c.synopsis.c_str(), c.help.c_str());
+            return 0;
+        }
+        return c.run(rest);
+    }
+    return UsageError("unknown command '" + args[0] + "'");
+}

@@ -1,0 +1,18 @@
+// The Linux backends of the platform layer, assembled into the process's default context.
+#pragma once
+
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace nalo::platform::linuxbackend {
+
+// A context for the real machine: state directory DefaultStateDir(), log in it, CUPS spooler,
+// the kernel's USB printer class driver, /dev/lpN parallel ports. The objects live for the
+// whole process.
+Platform DefaultPlatform();
+
+// Same, with an explicit state directory.
+Platform MakePlatform(const std::string& stateDir);
+
+}  // namespace nalo::platform::linuxbackend
