@@ -26,7 +26,7 @@ enum class MessageIcon { Error, Question, Info };
 // Every call comes from the user-interface thread, except that RunWithProgress runs its job on a
 // worker thread of its own. Modal calls return only when the user has answered.
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     // Message box with an OK button and no owner window.
