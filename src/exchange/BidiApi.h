@@ -26,9 +26,9 @@ extern "C" {
 #define NALO_BIDI_PORT_NAME_MAX (NALO_BIDI_RECORD_ID - NALO_BIDI_RECORD_PORT)
 
 /* Values the exchange passes. */
-#define NALO_BIDI_SEND_CODE 170u             /* fourth argument of BceSendBidi */
-#define NALO_BIDI_ENUM_FLAGS 0x80000C00u     /* second argument of BceEnumPrinters */
-#define NALO_BIDI_ALERT_KIND 2u              /* fourth argument of BceQueryAlerts */
+#define NALO_BIDI_SEND_CODE 170u         /* fourth argument of BceSendBidi */
+#define NALO_BIDI_ENUM_FLAGS 0x80000C00u /* second argument of BceEnumPrinters */
+#define NALO_BIDI_ALERT_KIND 2u          /* fourth argument of BceQueryAlerts */
 
 /* BceRegisterApp(0): the application handle for every later call; -1 = failure. */
 typedef int16_t (*BceRegisterAppFn)(uint32_t reserved);
@@ -95,8 +95,8 @@ typedef struct NaloBidiHost {
     /* Delivers one complete NPA request to printer printerId and collects its reply into reply
      * (*replyLen in: capacity; out: length, 0 when none). 0 on success; negative when the printer
      * is unknown, did not answer, or the reply did not fit (then *replyLen is 0). */
-    int (*exchange)(void* context, uint16_t printerId, const uint8_t* request,
-                    uint32_t requestLen, uint8_t* reply, uint32_t* replyLen);
+    int (*exchange)(void* context, uint16_t printerId, const uint8_t* request, uint32_t requestLen,
+                    uint8_t* reply, uint32_t* replyLen);
 
     /* May be NULL. Fills buf (*len in: capacity; out: length) with the alert record named by
      * param, byte 3 = 1 when the printer's offline/online state matches the last request.

@@ -1,0 +1,27 @@
+// The exchange's default state instance and its reset for tests.
+#include "exchange/ExchangeState.h"
+
+#include "exchange/Exchange.h"
+
+namespace nalo::exchange {
+
+ExchangeState& Exchange() {
+    static ExchangeState state;
+    return state;
+}
+
+void ResetExchangeForTests() {
+    UnloadBidiLibrary();
+    ExchangeState& s = Exchange();
+    s.offlineMode = false;
+    s.useBidi = false;
+    s.bidiTried = false;
+    s.settingIdNames.clear();
+    s.bidiPrinters.clear();
+    s.alertEvent.Reset();
+    // The host table belongs to a virtual machine that a test may already have destroyed.
+    SetBidiHost(nullptr);
+    ResetTemplates();
+}
+
+}  // namespace nalo::exchange
