@@ -1,0 +1,169 @@
+// The settings document's operations.
+#include "app/PrinterDoc.h"
+
+#include <new>
+
+#include "app/AppRegistry.h"
+#include "app/AppTexts.h"
+#include "app/SettingsApp.h"
+#include "exchange/Exchange.h"
+#include "model/StringTable.h"
+
+namespace nalo::app {
+
+namespace {
+constexpr int kApplyingStatusId = 61304;
+bool failNextBuild = false;  // user-interface thread only, like the document
+}  // namespace
+
+void FailNextCommandListBuildForTests() {
+    failNextBuild = true;
+}
+
+CPrinterDoc::CPrinterDoc(CSettingsApp& app, UserInterface& ui) : app_(app), ui_(ui) {}
+
+bool CPrinterDoc::OnNewDocument() {
+    oemSuffix = app_.oemSuffix;
+    modelFile = app_.modelFile;
+    driverName = app_.driverName;
+
+    portName = app_.portName;
+    for (const auto& [name, value] : app_.printerValues)
+        currentValues[name] = value;
+    for (const auto& [name, value] : app_.printerChoices)
+        supportedValues[name] = value;
+    connectionMode = app_.readResult;
+    noPrinter = app_.noPrinter;
+
+    if (connectionMode == 1 && !noPrinter) {
+        const AppRegistry registry(oemSuffix);
+        const auto show = registry.ReadShowNonBidiDialog();
+        if (show && *show == 1 && ui_.ShowNonBidiNotice())
+            registry.WriteShowNonBidiDialog(0);
+    }
+
+    definitions = model::LoadSettingDefinitions(modelFile);
+    modified_ = false;
+    return true;
+}
+
+int CPrinterDoc::BuildCommandList(const TextTable& table, std::vector<std::string>& list) {
+    try {
+        if (failNextBuild) {
+            failNextBuild = false;
+            throw std::bad_alloc();
+        }
+        std::vector<std::string> items;
+        items.reserve(table.size());
+        for (const auto& [name, value] : table)
+            items.push_back(name + ":" + value);
+        list = std::move(items);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        list.clear();
+        return kCommandListFailed;
+    }
+}
+
+void CPrinterDoc::DisableApplyAndUndo() {
+    for (int id : {cmd::kUndo, cmd::kApply}) {
+        if (ui_.IsCommandEnabled(id)) {
+            ui_.EnableCommand(id, false);
+            ui_.InvalidateFrame();
+        }
+    }
+}
+
+int CPrinterDoc::ApplyChanges() {
+    const std::string savedStatus = ui_.StatusText();
+    ui_.SetStatusText(model::LoadString(kApplyingStatusId));
+
+    std::vector<std::string> list;
+    int result = BuildCommandList(pendingChanges, list);
+    if (result == 0) {
+        result = exchange::WritePrinterSettings(portName, list, 0);
+        if (result == 0) {
+            pendingChanges.clear();
+            DisableApplyAndUndo();
+            modified_ = false;
+        }
+    }
+    // Whatever happened, the forms show what the printer now reports.
+    if (connectionMode == 0)
+        RereadSettings(0);
+
+    ui_.SetStatusText(savedStatus);
+    return result;
+}
+
+int CPrinterDoc::SaveCommandFile(const std::string& path) {
+    std::vector<std::string> list;
+    const int built = BuildCommandList(connectionMode == 0 ? currentValues : pendingChanges, list);
+    if (built != 0)
+        return built;
+    return exchange::WritePrinterSettings(path, list, 1);
+}
+
+void CPrinterDoc::UndoChanges() {
+    for (const auto& [name, value] : app_.printerValues)
+        currentValues[name] = value;
+    pendingChanges.clear();
+    ui_.UpdateAllViews();
+    DisableApplyAndUndo();
+    modified_ = false;
+}
+
+void CPrinterDoc::RestoreFactoryDefaults() {
+    exchange::RestorePrinterDefaults(portName);
+    if (connectionMode == 0)
+        RereadSettings(0);
+    pendingChanges.clear();
+    DisableApplyAndUndo();
+    modified_ = false;
+}
+
+void CPrinterDoc::RereadSettings(int nonUs) {
+    app_.readResult = exchange::ReadPrinterSettings(portName, app_.printerValues,
+                                                    app_.printerChoices, nonUs != 0 ? 1 : 0);
+    for (const auto& [name, value] : app_.printerValues)
+        currentValues[name] = value;
+    ui_.UpdateAllViews();
+}
+
+bool CPrinterDoc::SaveModified() {
+    if (modified_ && !noPrinter) {
+        if (ui_.AskYesNo(text::kApplyPendingQuestionText, text::kApplyPendingQuestionCaption)) {
+            if (ApplyChanges() != 0) {
+                ui_.ShowMessage(text::kApplyFailedText, text::kApplyFailedCaption,
+                                MessageIcon::Error);
+            }
+        }
+        modified_ = false;
+    }
+    exchange::CloseSettingsEngine(portName);
+    return true;
+}
+
+void CPrinterDoc::MarkChanged() {
+    if (!ui_.IsCommandEnabled(cmd::kUndo)) {
+        ui_.EnableCommand(cmd::kUndo, true);
+        ui_.InvalidateFrame();
+    }
+    if (!ui_.IsCommandEnabled(cmd::kApply) && !noPrinter) {
+        ui_.EnableCommand(cmd::kApply, true);
+        ui_.InvalidateFrame();
+    }
+    modified_ = true;
+}
+
+void CPrinterDoc::StoreValue(const std::string& npaName, const std::string& valueText) {
+    currentValues[npaName] = valueText;
+    pendingChanges[npaName] = valueText;
+}
+
+void CPrinterDoc::Edit(const std::string& npaName, const std::string& valueText) {
+    MarkChanged();
+    StoreValue(npaName, valueText);
+}
+
+}  // namespace nalo::app
