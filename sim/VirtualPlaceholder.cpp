@@ -1,2 +1,0 @@
-// (replaced by the virtual printer)
-namespace nalo::sim {}

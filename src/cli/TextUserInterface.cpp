@@ -1,0 +1,170 @@
+// The user-interface interface on a terminal.
+#include "cli/TextUserInterface.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "app/AppTexts.h"
+#include "cli/MachineOptions.h"
+
+namespace nalo::cli {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+}  // namespace
+
+bool TakeAnswerOptions(std::vector<std::string>& args, TextAnswers& answers, std::string& error) {
+    const bool yes = TakeFlag(args, "--yes");
+    const bool no = TakeFlag(args, "--no");
+    if (yes && no) {
+        error = "--yes and --no exclude each other";
+        return false;
+    }
+    if (yes || no)
+        answers.yes = yes;
+    std::string printer;
+    if (!TakeOption(args, "--printer", printer, error))
+        return false;
+    if (!printer.empty())
+        answers.printer = printer;
+    return true;
+}
+
+TextUserInterface::TextUserInterface(TextAnswers answers)
+    : TextUserInterface(std::move(answers), ::isatty(STDIN_FILENO) != 0, stdin, stderr) {}
+
+TextUserInterface::TextUserInterface(TextAnswers answers, bool interactive, std::FILE* in,
+                                     std::FILE* err)
+    : answers_(std::move(answers)), interactive_(interactive), in_(in), err_(err) {}
+
+void TextUserInterface::ShowMessage(const std::string& text, const std::string& caption,
+                                    app::MessageIcon) {
+    std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fflush(err_);
+}
+
+std::optional<std::string> TextUserInterface::ReadLine() {
+    std::string line;
+    int c;
+    while ((c = std::fgetc(in_)) != EOF && c != '\n')
+        line.push_back(static_cast<char>(c));
+    if (c == EOF && line.empty())
+        return std::nullopt;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    while (!line.empty() && line.front() == ' ')
+        line.erase(0, 1);
+    return line;
+}
+
+bool TextUserInterface::Ask(const std::string& caption, const std::string& text,
+                            const char* yesWord, const char* noWord) {
+    if (answers_.yes) {
+        std::fprintf(err_, "%s: %s\n  -> %s (%s)\n", caption.c_str(), text.c_str(),
+                     *answers_.yes ? yesWord : noWord, *answers_.yes ? "--yes" : "--no");
+        std::fflush(err_);
+        return *answers_.yes;
+    }
+    if (!interactive_) {
+        throw NoAnswer("a question needs an answer: \"" + caption + ": " + text +
+                       "\"; standard input is not a terminal, so answer it with --yes (" + yesWord +
+                       ") or --no (" + noWord + ")");
+    }
+    while (true) {
+        std::fprintf(err_, "%s: %s\n[%s/%s] ", caption.c_str(), text.c_str(), yesWord, noWord);
+        std::fflush(err_);
+        const auto line = ReadLine();
+        if (!line)
+            throw NoAnswer("no answer to \"" + caption + "\" (end of input)");
+        const std::string answer = Lower(*line);
+        if (answer == Lower(yesWord) || answer == "y" || answer == "yes")
+            return true;
+        if (answer == Lower(noWord) || answer == "n" || answer == "no")
+            return false;
+    }
+}
+
+bool TextUserInterface::AskYesNo(const std::string& text, const std::string& caption) {
+    return Ask(caption, text, "yes", "no");
+}
+
+bool TextUserInterface::AskNoPrinter() {
+    return Ask(app::text::kNoPrinterCaption, app::text::kNoPrinterText, "ok", "cancel");
+}
+
+bool TextUserInterface::ConfirmFactoryDefaults() {
+    return Ask(app::text::kFactoryDefaultsCaption, app::text::kFactoryDefaultsText, "yes", "no");
+}
+
+std::optional<std::string> TextUserInterface::ChoosePrinter(const std::vector<std::string>& keys) {
+    if (answers_.printer)
+        return answers_.printer;
+    std::string list;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        list += "  " + std::to_string(i + 1) + ") " + keys[i] + "\n";
+    }
+    if (!interactive_) {
+        throw NoAnswer("several printers answered; choose one with --printer KEY:\n" + list);
+    }
+    while (true) {
+        std::fprintf(err_, "Several printers answered:\n%sPrinter to configure [1], or 'cancel': ",
+                     list.c_str());
+        std::fflush(err_);
+        const auto line = ReadLine();
+        if (!line)
+            throw NoAnswer("no printer chosen (end of input)");
+        if (line->empty())
+            return keys.empty() ? std::nullopt : std::optional(keys.front());
+        if (Lower(*line) == "cancel" || Lower(*line) == "c")
+            return std::nullopt;
+        char* end = nullptr;
+        const long n = std::strtol(line->c_str(), &end, 10);
+        if (end != nullptr && *end == '\0' && n >= 1 && static_cast<size_t>(n) <= keys.size()) {
+            return keys[static_cast<size_t>(n - 1)];
+        }
+        for (const auto& key : keys) {
+            if (key == *line)
+                return key;
+        }
+    }
+}
+
+void TextUserInterface::RunWithProgress(const std::string& caption, const std::string& text,
+                                        const std::function<void()>& job) {
+    if (::isatty(::fileno(err_)) != 0) {
+        std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fflush(err_);
+    }
+    std::thread worker(job);
+    worker.join();
+}
+
+bool TextUserInterface::ShowNonBidiNotice() {
+    std::fprintf(err_, "%s: %s\n", app::text::kNonBidiCaption, app::text::kNonBidiText);
+    std::fflush(err_);
+    return false;
+}
+
+std::optional<std::string> TextUserInterface::ChooseCommandFile(const std::string&) {
+    return answers_.commandFile;
+}
+
+bool TextUserInterface::IsCommandEnabled(int id) {
+    const auto it = enabled_.find(id);
+    if (it != enabled_.end())
+        return it->second;
+    // The menu starts with Apply and Undo grayed and every other item enabled.
+    return id != app::cmd::kApply && id != app::cmd::kUndo;
+}
+
+}  // namespace nalo::cli
