@@ -1,0 +1,57 @@
+// naloctl apply: write changed settings to a printer (offline, one command per item, online).
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "cli/MachineOptions.h"
+#include "exchange/Exchange.h"
+
+namespace nalo::cli {
+namespace {
+
+int Run(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    MachineOptions options;
+    std::string error;
+    if (!ParseMachineOptions(args, options, error))
+        return UsageError(error);
+    if (std::string opt = FirstUnknownOption(args); !opt.empty())
+        return UsageError("apply: unknown option '" + opt + "'");
+    if (args.size() < 2)
+        return UsageError("apply needs a port and at least one NAME=VALUE");
+    const std::string port = args[0];
+    std::vector<std::string> items;
+    if (!ParseSettingItems({args.begin() + 1, args.end()}, items, error))
+        return UsageError("apply: " + error);
+
+    auto session = MachineSession::Open(options, port, error);
+    if (!session) {
+        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+        return 1;
+    }
+    if (!CheckSettingItems(items, error)) {
+        exchange::CloseSettingsEngine(port);
+        return UsageError("apply: " + error);
+    }
+    int result = exchange::WritePrinterSettings(port, items, 0);
+    exchange::CloseSettingsEngine(port);
+    std::printf("%d\n", result);
+    if (result == 0)
+        return 0;
+    std::fprintf(stderr, "naloctl: apply %s: %s (result %d)\n", port.c_str(),
+                 result == -1 ? "the port cannot be opened"
+                              : "the printer cannot be taken offline or a setting has no command",
+                 result);
+    return 2;
+}
+
+const CommandRegistration reg{Command{
+    "apply", "apply PORT NAME=VALUE...       write settings to a printer",
+    "Takes the printer on PORT offline, sends one write command per setting (NAME=VALUE or\n"
+    "NAME:VALUE), brings it online again and prints the result code (0 success, -1 port,\n"
+    "-3 offline refused or no command). Settings are checked against the model file first;\n"
+    "nothing is sent when one is wrong. Exit status 0 only for result 0.\n"
+    "Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
+    Run}};
+
+}  // namespace
+}  // namespace nalo::cli

@@ -1,0 +1,44 @@
+// naloctl ports: the host interfaces a printer reports.
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "cli/MachineOptions.h"
+#include "exchange/Exchange.h"
+
+namespace nalo::cli {
+namespace {
+
+int Run(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    MachineOptions options;
+    std::string error;
+    if (!ParseMachineOptions(args, options, error))
+        return UsageError(error);
+    if (std::string opt = FirstUnknownOption(args); !opt.empty())
+        return UsageError("ports: unknown option '" + opt + "'");
+    if (args.size() != 1)
+        return UsageError("ports takes exactly one port");
+    const std::string& port = args[0];
+
+    auto session = MachineSession::Open(options, port, error);
+    if (!session) {
+        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+        return 1;
+    }
+    exchange::EnsureBidiLoaded();
+    char text[64];
+    exchange::QueryPrinterPorts(port, text, sizeof text);
+    exchange::CloseSettingsEngine(port);
+    std::printf("%s\n", text);
+    return 0;
+}
+
+const CommandRegistration reg{Command{
+    "ports", "ports PORT                      list the printer's host interfaces",
+    "Asks the printer on PORT which interfaces it has and prints Ports:NAME,NAME,... (only\n"
+    "\"Ports:\" when it does not answer). Also takes --virtual DIR, --model FILE,\n"
+    "--state-dir DIR.\n",
+    Run}};
+
+}  // namespace
+}  // namespace nalo::cli

@@ -1,0 +1,80 @@
+// naloctl save: write settings into a command file (*.npa) with offline.npa beside it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/Command.h"
+#include "cli/MachineOptions.h"
+#include "exchange/Exchange.h"
+
+namespace nalo::cli {
+namespace {
+
+int Run(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    MachineOptions options;
+    std::string error;
+    if (!ParseMachineOptions(args, options, error))
+        return UsageError(error);
+    if (std::string opt = FirstUnknownOption(args); !opt.empty())
+        return UsageError("save: unknown option '" + opt + "'");
+    if (args.size() < 2)
+        return UsageError("save needs a file and at least one NAME=VALUE");
+    std::vector<std::string> items;
+    if (!ParseSettingItems({args.begin() + 1, args.end()}, items, error))
+        return UsageError("save: " + error);
+
+    // The link tells a file from a printer port by the name's first characters and derives
+    // offline.npa from the directory part, so the path must be absolute.
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(args[0], ec);
+    if (ec || args[0].empty())
+        return UsageError("save: cannot use the file name '" + args[0] + "'");
+    if (std::filesystem::is_directory(path, ec))
+        return UsageError("save: '" + args[0] + "' is a folder");
+    const std::string file = path.lexically_normal().string();
+
+    auto session = MachineSession::Open(options, "", error);
+    if (!session) {
+        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+        return 1;
+    }
+    if (!CheckSettingItems(items, error)) {
+        exchange::CloseSettingsEngine(file);
+        return UsageError("save: " + error);
+    }
+    // A command file is written into an empty file, as Save as command file does.
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "naloctl: save: cannot write %s: %s\n", file.c_str(),
+                     std::strerror(errno));
+        exchange::CloseSettingsEngine(file);
+        return 1;
+    }
+    close(fd);
+    int result = exchange::WritePrinterSettings(file, items, 1);
+    exchange::CloseSettingsEngine(file);
+    std::printf("%d\n", result);
+    if (result == 0)
+        return 0;
+    std::fprintf(stderr, "naloctl: save %s: %s (result %d)\n", file.c_str(),
+                 result == -1 ? "the file cannot be opened"
+                              : "offline.npa cannot be written or a setting has no command",
+                 result);
+    return 2;
+}
+
+const CommandRegistration reg{Command{
+    "save", "save FILE.npa NAME=VALUE...     write settings into a command file",
+    "Writes one command per setting (NAME=VALUE or NAME:VALUE) into FILE.npa (emptied first)\n"
+    "followed by the online packet, and the offline packet into offline.npa beside it; buffer\n"
+    "settings are left out. Prints the result code; exit status 0 only for result 0.\n"
+    "Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
+    Run}};
+
+}  // namespace
+}  // namespace nalo::cli

@@ -1,0 +1,263 @@
+// naloctl's shared machine options: parsing, the session that installs the virtual or real
+// machine for one command, and the check of setting items against the model's templates.
+#include "cli/MachineOptions.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "exchange/BidiApi.h"
+#include "exchange/Exchange.h"
+#include "exchange/Templates.h"
+#include "link/Slc.h"
+#include "model/ModelFiles.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "sim/VirtualMachine.h"
+
+namespace nalo::cli {
+
+namespace fs = std::filesystem;
+
+bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
+                std::string& error) {
+    bool seen = false;
+    for (size_t i = 0; i < args.size();) {
+        const std::string& a = args[i];
+        std::optional<std::string> v;
+        size_t count = 0;
+        if (a == name) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            v = args[i + 1];
+            count = 2;
+        } else if (a.compare(0, name.size() + 1, name + "=") == 0) {
+            v = a.substr(name.size() + 1);
+            count = 1;
+        }
+        if (!v) {
+            ++i;
+            continue;
+        }
+        if (seen) {
+            error = name + " is given twice";
+            return false;
+        }
+        if (v->empty()) {
+            error = name + " needs a value";
+            return false;
+        }
+        seen = true;
+        value = *v;
+        args.erase(args.begin() + static_cast<long>(i),
+                   args.begin() + static_cast<long>(i + count));
+    }
+    return true;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+    bool found = false;
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == name) {
+            args.erase(args.begin() + static_cast<long>(i));
+            found = true;
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+std::string FirstUnknownOption(const std::vector<std::string>& args) {
+    for (const auto& a : args)
+        if (a.size() > 1 && a[0] == '-')
+            return a;
+    return "";
+}
+
+bool ParseMachineOptions(std::vector<std::string>& args, MachineOptions& out, std::string& error) {
+    if (!TakeOption(args, "--virtual", out.virtualDir, error))
+        return false;
+    if (!TakeOption(args, "--model", out.modelFile, error))
+        return false;
+    if (!TakeOption(args, "--state-dir", out.stateDir, error))
+        return false;
+    if (out.virtualDir.empty()) {
+        const char* env = std::getenv("NALO_VIRTUAL_DIR");
+        if (env && *env)
+            out.virtualDir = env;
+    }
+    if (!out.virtualDir.empty() && !out.stateDir.empty()) {
+        error =
+            "--state-dir applies to the real machine; a virtual machine keeps its state in "
+            "its own folder";
+        return false;
+    }
+    return true;
+}
+
+bool ParseSettingItems(const std::vector<std::string>& args, std::vector<std::string>& items,
+                       std::string& error) {
+    items.clear();
+    for (const auto& a : args) {
+        size_t eq = a.find('='), colon = a.find(':');
+        size_t sep =
+            eq != std::string::npos && (colon == std::string::npos || eq < colon) ? eq : colon;
+        if (sep == std::string::npos) {
+            error = "'" + a + "' is not NAME=VALUE";
+            return false;
+        }
+        if (sep == 0) {
+            error = "'" + a + "' has no setting name";
+            return false;
+        }
+        items.push_back(a.substr(0, sep) + ":" + a.substr(sep + 1));
+    }
+    return true;
+}
+
+bool CheckSettingItems(const std::vector<std::string>& items, std::string& error) {
+    exchange::EnsureTemplatesLoaded();
+    const exchange::TemplateState& t = exchange::Templates();
+    for (const auto& item : items) {
+        std::string upper = exchange::UpperAscii(item);
+        size_t colon = upper.find(':');
+        std::string name = upper.substr(0, colon);
+        std::string value = upper.substr(colon + 1);
+        std::string shown = item.substr(0, colon);
+        if (t.IsTextSetting(name) || t.IsNumericSetting(name)) {
+            if (!t.writeCommands.count(name)) {
+                error = "the model file has no write command for " + shown;
+                return false;
+            }
+            if (t.IsNumericSetting(name) && !t.IsTextSetting(name)) {
+                size_t start = !value.empty() && (value[0] == '+' || value[0] == '-') ? 1 : 0;
+                bool number = value.size() > start &&
+                              value.find_first_not_of("0123456789", start) == std::string::npos;
+                if (!number) {
+                    error = shown + " takes a whole number, not '" + item.substr(colon + 1) + "'";
+                    return false;
+                }
+            }
+            continue;
+        }
+        auto names = t.valueNames.find(name);
+        if (names == t.valueNames.end()) {
+            error = "the model file has no setting " + shown;
+            return false;
+        }
+        if (!t.writeCommands.count(upper)) {
+            std::string choices;
+            for (const auto& [hex, text] : names->second) {
+                (void)hex;
+                if (!t.writeCommands.count(name + ":" + text))
+                    continue;
+                if (!choices.empty())
+                    choices += ", ";
+                choices += text;
+            }
+            error = "'" + item.substr(colon + 1) + "' is not a value of " + shown +
+                    (choices.empty() ? std::string() : " (" + choices + ")");
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The program's own library directory: lib/ beside the folder that holds the executable.
+std::string ProgramLibDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty())
+        return "";
+    return (exe.parent_path().parent_path() / "lib").lexically_normal().string();
+}
+
+std::string DefaultModelFile() {
+    std::vector<std::string> files;
+    model::FindModelFiles(files);
+    return files.empty() ? std::string() : files.front();
+}
+
+}  // namespace
+
+struct MachineSession::Impl {
+    std::unique_ptr<sim::VirtualMachine> vm;
+    std::unique_ptr<platform::PlatformScope> scope;
+    std::string modelFile;
+};
+
+MachineSession::MachineSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+MachineSession::~MachineSession() {
+    // Stop the link's reader and drop the library's view of the machine before the machine goes.
+    exchange::ResetExchangeForTests();
+    link::SlcResetForTests();
+    impl_->scope.reset();
+    impl_->vm.reset();
+}
+
+const std::string& MachineSession::ModelFile() const {
+    return impl_->modelFile;
+}
+bool MachineSession::Virtual() const {
+    return impl_->vm != nullptr;
+}
+
+std::unique_ptr<MachineSession> MachineSession::Open(const MachineOptions& options,
+                                                     const std::string& port, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    platform::Platform ctx;
+    if (!options.virtualDir.empty()) {
+        std::string why;
+        impl->vm = sim::VirtualMachine::Open(options.virtualDir, nullptr, &why);
+        if (!impl->vm) {
+            error = "cannot open the virtual machine " + options.virtualDir +
+                    (why.empty() ? std::string() : ": " + why);
+            return nullptr;
+        }
+        ctx = impl->vm->Context();
+        if (options.modelFile.empty() && !port.empty()) {
+            sim::MachineConfig config = impl->vm->Config();
+            if (const auto* usb = config.FindUsb(port))
+                impl->modelFile = usb->modelFile;
+            else if (const auto* lpt = config.FindParallel(port))
+                impl->modelFile = lpt->modelFile;
+        }
+    } else if (!options.stateDir.empty()) {
+        ctx = platform::linuxbackend::MakePlatform(options.stateDir);
+    } else {
+        ctx = platform::Current();
+    }
+    if (ctx.libDir.empty())
+        ctx.libDir = ProgramLibDir();
+
+    if (!options.modelFile.empty())
+        impl->modelFile = options.modelFile;
+    if (impl->modelFile.empty())
+        impl->modelFile = DefaultModelFile();
+    if (impl->modelFile.empty()) {
+        error = "no model description file: none in ./cfg and no --model given";
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(impl->modelFile, ec) || access(impl->modelFile.c_str(), R_OK) != 0) {
+        error = "cannot read the model file " + impl->modelFile;
+        return nullptr;
+    }
+
+    // A fresh engine and link on the context of this machine.
+    exchange::ResetExchangeForTests();
+    link::SlcResetForTests();
+    impl->scope = std::make_unique<platform::PlatformScope>(ctx);
+    exchange::SetModelFile(impl->modelFile);
+    return std::unique_ptr<MachineSession>(new MachineSession(std::move(impl)));
+}
+
+}  // namespace nalo::cli
