@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/AppSession.h"
 #include "app/AppTexts.h"
 #include "cli/MachineOptions.h"
 
@@ -165,6 +166,62 @@ bool TextUserInterface::IsCommandEnabled(int id) {
         return it->second;
     // The menu starts with Apply and Undo grayed and every other item enabled.
     return id != app::cmd::kApply && id != app::cmd::kUndo;
+}
+
+bool ParseStartupCommandLine(const std::vector<std::string>& args, StartupCommandLine& line,
+                             std::string& error) {
+    std::vector<std::string> rest = args;
+    if (!ParseMachineOptions(rest, line.machine, error))
+        return false;
+    if (!line.machine.modelFile.empty()) {
+        error =
+            "--model does not apply here: the start-up takes the model file that lists the "
+            "printer's driver";
+        return false;
+    }
+    if (!TakeAnswerOptions(rest, line.answers, error))
+        return false;
+    const std::string unknown = FirstUnknownOption(rest);
+    if (!unknown.empty()) {
+        error = "unknown option '" + unknown + "'";
+        return false;
+    }
+    line.rest = rest;
+    return true;
+}
+
+int RunWithDocument(const StartupCommandLine& line,
+                    const std::function<int(app::AppSession&, TextUserInterface&)>& body) {
+    std::string error;
+    auto machine = MachineSession::Open(line.machine, "", error);
+    if (!machine) {
+        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    TextUserInterface ui(line.answers);
+    app::AppSession session(ui);
+    int status = 0;
+    try {
+        if (!session.Start())
+            return kExitStartupStopped;
+        const std::string& chosen = session.App().selectedPrinter;
+        if (line.answers.printer && *line.answers.printer != chosen) {
+            // Only one printer remained, so the start-up took it without asking; it is not the
+            // one the command line asked for, and acting on it would be a guess.
+            std::fprintf(stderr,
+                         "naloctl: the printer '%s' is not available; the only printer that "
+                         "answered is '%s' (see 'naloctl printers')\n",
+                         line.answers.printer->c_str(), chosen.c_str());
+            session.Close();
+            return kExitFailed;
+        }
+        status = body(session, ui);
+        session.Close();
+    } catch (const NoAnswer& e) {
+        std::fprintf(stderr, "naloctl: %s\n", e.what());
+        return status != 0 ? status : kExitNoAnswer;
+    }
+    return status;
 }
 
 }  // namespace nalo::cli

@@ -11,6 +11,11 @@
 #include <vector>
 
 #include "app/UserInterface.h"
+#include "cli/MachineOptions.h"
+
+namespace nalo::app {
+class AppSession;
+}
 
 namespace nalo::cli {
 
@@ -72,5 +77,28 @@ class TextUserInterface final : public app::UserInterface {
     std::map<int, bool> enabled_;
     std::map<int, bool> checked_;
 };
+
+// Exit statuses of the commands that run the start-up (64, wrong arguments, is UsageError's).
+inline constexpr int kExitFailed = 1;          // the printer or the file could not be written
+inline constexpr int kExitStartupStopped = 2;  // the start-up ended with one of its messages
+inline constexpr int kExitNoAnswer = 3;        // a question had no answer
+
+// The options of a command that runs the start-up: the machine, the answers, and what is left.
+struct StartupCommandLine {
+    MachineOptions machine;
+    TextAnswers answers;
+    std::vector<std::string> rest;  // the command's own arguments, in order
+};
+
+// Takes the machine and answer options out of args. False with a message when malformed, or
+// when an option is left that the command does not know.
+bool ParseStartupCommandLine(const std::vector<std::string>& args, StartupCommandLine& line,
+                             std::string& error);
+
+// Runs one command on the document: installs the machine, runs the start-up in a terminal user
+// interface, makes sure the printer chosen is the one --printer named, calls body, and ends the
+// run (the close check, the engine closed). body returns the exit status.
+int RunWithDocument(const StartupCommandLine& line,
+                    const std::function<int(app::AppSession&, TextUserInterface&)>& body);
 
 }  // namespace nalo::cli
