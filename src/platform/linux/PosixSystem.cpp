@@ -28,15 +28,19 @@ std::string PosixSystem::DocumentsFolder() {
     const char* home = std::getenv("HOME");
     std::string homeDir = home ? home : "";
     const char* cfg = std::getenv("XDG_CONFIG_HOME");
-    std::string dirs = (cfg && *cfg) ? std::string(cfg) + "/user-dirs.dirs" : homeDir + "/.config/user-dirs.dirs";
+    std::string dirs =
+        (cfg && *cfg) ? std::string(cfg) + "/user-dirs.dirs" : homeDir + "/.config/user-dirs.dirs";
     std::ifstream in(dirs);
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_DOCUMENTS_DIR=";
-        if (line.rfind(key, 0) != 0) continue;
+        if (line.rfind(key, 0) != 0)
+            continue;
         std::string v = line.substr(key.size());
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.rfind("$HOME", 0) == 0) v = homeDir + v.substr(5);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+            v = v.substr(1, v.size() - 2);
+        if (v.rfind("$HOME", 0) == 0)
+            v = homeDir + v.substr(5);
         return v;
     }
     return homeDir.empty() ? std::string() : homeDir + "/Documents";

@@ -6,7 +6,7 @@
 namespace nalo::platform::linuxbackend {
 
 class PosixSystem final : public System {
-public:
+  public:
     int OsFamily() override { return 2; }
     int MajorVersion() override { return 10; }
     std::string TimeOfDay() override;
