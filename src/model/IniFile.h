@@ -22,11 +22,15 @@ public:
 
     bool Exists() const;  // the file could be read
 
-    // GetPrivateProfileString: value of key in section, or def when missing; cut to size - 1.
+    // GetPrivateProfileString: value of key in section, or def (trailing blanks removed) when
+    // missing; cut to size - 1 bytes, never inside a UTF-8 character. Keys and values are trimmed
+    // of surrounding blanks; a value in a matching pair of quotation marks loses them; lines
+    // starting with ";" are comments; the first section and the first key of a name win.
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& def = "", size_t size = 256) const;
-    // GetPrivateProfileInt: the decimal number at the start of the value (optional sign), def
-    // when the key is missing, 0 when the value does not start with a number.
+    // GetPrivateProfileInt: the decimal number at the start of the value (leading blanks, optional
+    // sign; saturated at the int range), def when the key is missing or its value is empty, 0 when
+    // the value does not start with a number.
     int GetInt(const std::string& section, const std::string& key, int def) const;
     // GetPrivateProfileSection: every line of the section (key=value as written, or the whole
     // line when it has no "="), in file order, within a buffer of size bytes (each line takes its
