@@ -15,6 +15,7 @@
 #include "model/ModelFiles.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "sim/BidiHost.h"
 #include "sim/VirtualMachine.h"
 
 namespace nalo::cli {
@@ -189,6 +190,7 @@ std::string DefaultModelFile() {
 
 struct MachineSession::Impl {
     std::unique_ptr<sim::VirtualMachine> vm;
+    std::unique_ptr<sim::BidiHost> bidiHost;  // the machine's printers for a bidi library
     std::unique_ptr<platform::PlatformScope> scope;
     std::string modelFile;
 };
@@ -200,6 +202,7 @@ MachineSession::~MachineSession() {
     exchange::ResetExchangeForTests();
     link::SlcResetForTests();
     impl_->scope.reset();
+    impl_->bidiHost.reset();
     impl_->vm.reset();
 }
 
@@ -256,6 +259,10 @@ std::unique_ptr<MachineSession> MachineSession::Open(const MachineOptions& optio
     exchange::ResetExchangeForTests();
     link::SlcResetForTests();
     impl->scope = std::make_unique<platform::PlatformScope>(ctx);
+    if (impl->vm) {
+        impl->bidiHost = std::make_unique<sim::BidiHost>(*impl->vm);
+        exchange::SetBidiHost(impl->bidiHost->Table());
+    }
     exchange::SetModelFile(impl->modelFile);
     return std::unique_ptr<MachineSession>(new MachineSession(std::move(impl)));
 }
