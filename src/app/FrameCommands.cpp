@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "app/AppRegistry.h"
 #include "app/AppTexts.h"
 #include "app/PrinterDoc.h"
@@ -114,8 +116,11 @@ std::optional<int> FrameCommands::SaveAsCommandFile(std::string* chosenPath) {
     if (result == kCommandListFailed) {
         ShowOutOfMemory(ui_);
     } else if (result != 0) {
-        std::string message = text::kCommandFileFailedText;
-        message.replace(message.find("%s"), 2, *path);
+        const std::string_view format = text::kCommandFileFailedText;
+        const size_t at = format.find("%s");
+        std::string message(format.substr(0, at));
+        message += *path;
+        message += format.substr(at + 2);
         ui_.ShowMessage(message, text::kCommandFileFailedCaption, MessageIcon::Error);
     }
     return result;
