@@ -1,0 +1,126 @@
+// Reply matching through the three response slots: the waiter takes the latest item, restarts
+// its wait after an empty wake-up, and a late reply goes to the next waiter.
+#include <gtest/gtest.h>
+
+#include "link/LinkFixture.h"
+#include "link/LinkState.h"
+#include "link/ResponseSlots.h"
+#include "link/UsbTransport.h"
+
+namespace nalo::link::testing {
+namespace {
+
+const Bytes kAlert = Hex("A5 0004 00 F0 0C01");           // alert F0, data 0C 01
+const Bytes kReply = Packet(0x00, 0x31, Filler(15));      // 20-byte reply to command 31
+const Bytes kLongReply = Packet(0x00, 0x31, Filler(95));  // 100-byte reply
+
+class SlotMatching : public LinkTest {
+  protected:
+    SlotMatching() {
+        SlcInit();
+        slots.Reset();
+    }
+    int Await(uint8_t* reply, uint32_t* length) {
+        return AwaitResponse(slots, machine.clock, 12000, reply, length);
+    }
+    ResponseSlots slots;
+};
+
+TEST_F(SlotMatching, SeveralItemsBeforeTheWakeGiveTheLatestAndEmptyAllSlots) {
+    EXPECT_EQ(slots.Store(kAlert.data(), kAlert.size()), 0);
+    EXPECT_EQ(slots.Store(kReply.data(), kReply.size()), 1);
+    slots.Signal();
+    slots.Signal();  // the count stays at 1
+    uint8_t reply[64];
+    uint32_t length = sizeof reply;
+    ASSERT_EQ(Await(reply, &length), SLC_OK);
+    EXPECT_EQ(Bytes(reply, reply + length), kReply);
+    for (int i = 0; i < ResponseSlots::kSlotCount; ++i)
+        EXPECT_EQ(slots.SlotLength(i), 0u);
+    // The second release found the count at its maximum: no further wake is pending.
+    length = sizeof reply;
+    EXPECT_EQ(Await(reply, &length), SLC_SEND_READFAIL);
+}
+
+TEST_F(SlotMatching, ReplyCapacityDecidesBetweenCopyAndOverflow) {
+    struct {
+        Bytes item;
+        uint32_t capacity;
+        int result;
+        uint32_t length;
+    } cases[] = {
+        {kReply, 64, SLC_OK, 20},
+        {kLongReply, 64, SLC_SEND_OVERFLOW, 0},
+        {kLongReply, 100, SLC_OK, 100},
+    };
+    for (const auto& c : cases) {
+        slots.Store(c.item.data(), c.item.size());
+        slots.Signal();
+        Bytes reply(c.capacity);
+        uint32_t length = c.capacity;
+        EXPECT_EQ(Await(reply.data(), &length), c.result) << c.item.size() << " in " << c.capacity;
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+TEST_F(SlotMatching, OversizedReplyGivesOverflowWhateverTheCapacity) {
+    Bytes huge(3000, 0x5A);
+    ASSERT_EQ(slots.Store(huge.data(), huge.size()), 0);
+    EXPECT_EQ(slots.SlotLength(0), ResponseSlots::kOversizeMarker);
+    slots.Signal();
+    Bytes reply(8192);
+    uint32_t length = static_cast<uint32_t>(reply.size());
+    EXPECT_EQ(Await(reply.data(), &length), SLC_SEND_OVERFLOW);
+    EXPECT_EQ(length, 0u);
+}
+
+TEST_F(SlotMatching, EmptyWakeUpRestartsTheFullWait) {
+    SetLoggingLevel(2);
+    SlcResetForTests();
+    SlcInit();
+    slots.Signal();  // as after an ignored 0xFF alert: nothing stored
+    uint8_t reply[64];
+    uint32_t length = sizeof reply;
+    uint64_t timedOut = machine.clock.TimedOutWaits();
+    EXPECT_EQ(Await(reply, &length), SLC_SEND_READFAIL);
+    EXPECT_EQ(machine.clock.TimedOutWaits(), timedOut + 1);
+    std::string log = ReadText(machine.LogPath());
+    EXPECT_NE(log.find("UsbGetResponse() - Since LookAgain is true, we will look for a response\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("UsbGetResponse() - RESPONSE_WAIT_TIMEOUT occured after 12000 ms, "
+                       "returning SLC_SEND_READFAIL\n"),
+              std::string::npos);
+}
+
+TEST_F(SlotMatching, LateReplyGoesToTheNextWaiter) {
+    uint8_t reply[64];
+    uint32_t length = sizeof reply;
+    EXPECT_EQ(Await(reply, &length), SLC_SEND_READFAIL);
+    EXPECT_EQ(length, 0u);
+    slots.Store(kReply.data(), kReply.size());  // the first command's reply, too late
+    slots.Signal();
+    length = sizeof reply;
+    EXPECT_EQ(Await(reply, &length), SLC_OK);
+    EXPECT_EQ(Bytes(reply, reply + length), kReply);
+}
+
+TEST_F(SlotMatching, FourthItemIsDroppedWhenAllSlotsAreFull) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(slots.Store(kAlert.data(), kAlert.size()), i);
+    EXPECT_EQ(slots.Store(kReply.data(), kReply.size()), -1);
+    slots.Signal();
+    uint8_t reply[64];
+    uint32_t length = sizeof reply;
+    EXPECT_EQ(Await(reply, &length), SLC_OK);
+    EXPECT_EQ(Bytes(reply, reply + length), kAlert);
+}
+
+TEST_F(SlotMatching, WithoutABufferTheItemIsDiscarded) {
+    slots.Store(kReply.data(), kReply.size());
+    slots.Signal();
+    EXPECT_EQ(Await(nullptr, nullptr), SLC_OK);
+    EXPECT_EQ(slots.SlotLength(0), 0u);
+}
+
+}  // namespace
+}  // namespace nalo::link::testing
