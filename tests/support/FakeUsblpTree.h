@@ -73,6 +73,8 @@ class PtyNode {
     }
 
     int Master() const { return master_; }
+    // The slave descriptor kept open here (it also tells how much input awaits the host).
+    int Slave() const { return slave_; }
     const std::string& SlaveName() const { return slaveName_; }
     // The printer going away: the node's other side closes.
     void CloseMaster() {
