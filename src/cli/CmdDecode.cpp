@@ -1,0 +1,113 @@
+// naloctl decode: a command file (or a parallel delivery) read back into NAME:VALUE lines with
+// the model file's tables; anything that is not a well-formed command is flagged with its offset.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cli/Command.h"
+#include "cli/MachineOptions.h"
+#include "exchange/CommandFileDecoder.h"
+#include "exchange/Templates.h"
+#include "model/ModelFiles.h"
+#include "sim/MachineConfig.h"
+
+namespace nalo::cli {
+namespace {
+
+// Larger inputs are surely not command files; reading them whole would only waste memory.
+constexpr std::streamoff kMaxInput = 16 * 1024 * 1024;
+
+// --model, else the model of the virtual machine's first printer, else the first of ./cfg.
+std::string ChooseModel(const MachineOptions& options, std::string& error) {
+    if (!options.modelFile.empty())
+        return options.modelFile;
+    if (!options.virtualDir.empty()) {
+        std::string why;
+        auto config = sim::MachineConfig::Load(options.virtualDir + "/machine.ini", &why);
+        if (!config) {
+            error = "cannot read the virtual machine " + options.virtualDir +
+                    (why.empty() ? std::string() : ": " + why);
+            return "";
+        }
+        for (const auto& usb : config->usb) {
+            if (!usb.modelFile.empty())
+                return usb.modelFile;
+        }
+        for (const auto& lpt : config->parallel) {
+            if (!lpt.modelFile.empty())
+                return lpt.modelFile;
+        }
+    }
+    std::vector<std::string> files;
+    model::FindModelFiles(files);
+    if (files.empty())
+        error = "no model description file: none in ./cfg and no --model given";
+    return files.empty() ? std::string() : files.front();
+}
+
+int Run(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    MachineOptions options;
+    std::string error;
+    if (!ParseMachineOptions(args, options, error))
+        return UsageError(error);
+    if (std::string opt = FirstUnknownOption(args); !opt.empty()) {
+        return UsageError("decode: unknown option '" + opt + "'");
+    }
+    if (args.size() != 1)
+        return UsageError("decode needs exactly one file");
+
+    const std::string model = ChooseModel(options, error);
+    if (model.empty()) {
+        std::fprintf(stderr, "naloctl: decode: %s\n", error.c_str());
+        return 1;
+    }
+    std::ifstream probe(model, std::ios::binary);
+    if (!probe) {
+        std::fprintf(stderr, "naloctl: decode: cannot read the model file %s\n", model.c_str());
+        return 1;
+    }
+
+    std::ifstream in(args[0], std::ios::binary | std::ios::ate);
+    if (!in) {
+        std::fprintf(stderr, "naloctl: decode: cannot read %s\n", args[0].c_str());
+        return 1;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxInput) {
+        std::fprintf(stderr, "naloctl: decode: %s is too large for a command file\n",
+                     args[0].c_str());
+        return 1;
+    }
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        std::fprintf(stderr, "naloctl: decode: cannot read %s\n", args[0].c_str());
+        return 1;
+    }
+
+    exchange::TemplateState tables;
+    exchange::LoadTemplateSections(tables, model);
+    const exchange::CommandFileReport report =
+        exchange::DecodeCommandFile(bytes.data(), bytes.size(), tables);
+    for (const auto& entry : report.entries) {
+        std::printf("%s\n", exchange::FormatCommandFileEntry(entry).c_str());
+    }
+    return report.WellFormed() ? 0 : 1;
+}
+
+const CommandRegistration reg{Command{
+    "decode", "decode FILE.npa                 read a command file back into NAME:VALUE lines",
+    "Reads a command file (or a parallel delivery: offline packet, commands, online packet) and\n"
+    "prints one NAME:VALUE line per setting it writes, named with the model file's tables, and\n"
+    "a '# ...' line for the offline, online and restore-defaults packets. Every part that is not\n"
+    "a well-formed command (bytes outside a packet, a bad start packet, a bad length, a packet\n"
+    "cut off, an unknown command or identifier, value bytes that name no value) gives a line\n"
+    "'error at offset N: ...'. Exit status 0 when everything was well-formed, 1 otherwise.\n"
+    "The model file: --model FILE, else that of the first printer of --virtual DIR, else the\n"
+    "first of ./cfg.\n",
+    Run}};
+
+}  // namespace
+}  // namespace nalo::cli
