@@ -16,6 +16,8 @@ using ByteString = std::vector<uint8_t>;
 using TextTable = std::unordered_map<std::string, std::string>;
 
 // The engine's template state (one default instance behind the free functions; tests may reset it).
+// No lock: the program runs one exchange operation at a time, on whichever thread runs it (the
+// start-up's read worker included), so the tables are never touched by two threads at once.
 struct TemplateState {
     std::string modelFilePath;
     bool loaded = false;
