@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,34 @@ inline const std::vector<uint8_t> kStartPacket =
 
 inline const std::string kCorvaneModel = NALO_SOURCE_DIR "/cfg/corvane_q380.ini";
 
+// Settings of every kind (lists, numbers, a text, the two buffers) whose read reply fits the
+// link's 2048 bytes; the whole model's does not.
+inline const std::vector<std::string> kReducedSettings = {
+    "PAPER.SOURCE",     "PAPER.SUBSTITUTESIZE", "PAPER.TRAY1TYPE",       "PAPER.CUSTOM1NAME",
+    "FINISH.DUPLEX",    "FINISH.COPIES",        "QUALITY.TONERDARKNESS", "QUALITY.RESOLUTION",
+    "SETUP.POWERSAVER", "SETUP.ENERGYCONSERVE", "PCL.ORIENTATION",       "USB.BUFFER",
+    "PARALLEL.BUFFER"};
+
+// Copies the Corvane model file to path with only the given settings left in its
+// [NPA READ SETTING] section (the printer still knows them all).
+inline void WriteReducedModel(const std::string& path,
+                              const std::vector<std::string>& keep = kReducedSettings) {
+    std::ifstream in(kCorvaneModel);
+    std::ofstream out(path);
+    std::string line;
+    bool inRead = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '[')
+            inRead = line.rfind("[NPA READ SETTING]", 0) == 0;
+        if (inRead && line.find('=') != std::string::npos) {
+            std::string name = line.substr(0, line.find('='));
+            if (std::find(keep.begin(), keep.end(), name) == keep.end())
+                continue;
+        }
+        out << line << "\n";
+    }
+}
+
 // A fresh virtual machine (USB001 and LPT1, both Corvane Q380) hosted in-process on a FakeClock,
 // installed as the platform context, with a fresh link and exchange that use the Corvane model
 // file. Everything is taken down again, the link's reader first.
@@ -109,6 +138,15 @@ class MachineTest : public ::testing::Test {
     // Hooks for fixtures that shape the machine before it is created or opened.
     virtual void BeforeCreate() {}
     virtual void BeforeOpen() {}
+
+    // Switches the exchange (before its first load) to the reduced model file; returns its path.
+    std::string UseReducedModel() {
+        std::string path = dir + "/reduced.ini";
+        WriteReducedModel(path);
+        ResetTemplates();
+        SetModelFile(path);
+        return path;
+    }
 
     std::shared_ptr<sim::VirtualPrinter> Usb() const { return vm->Printer("USB001"); }
     std::shared_ptr<sim::ParallelInput> Lpt() const { return vm->Parallel("LPT1"); }
