@@ -509,12 +509,13 @@ class FakeUsbBus final : public platform::UsbBus {
 // Everything the link reaches, faked, installed for the lifetime of the object.
 class FakeMachine {
   public:
-    explicit FakeMachine(uint32_t graceMs = 250)
+    // realClock, when given, serves instead of the fake clock (benchmarks).
+    explicit FakeMachine(uint32_t graceMs = 250, platform::Clock* realClock = nullptr)
         : clock(graceMs), registry(dir.File("registry.reg")), files(&clock) {
         files.tempDir = dir.File("tmp");
         ::mkdir(files.tempDir.c_str(), 0700);
         platform::Platform p;
-        p.clock = &clock;
+        p.clock = realClock ? realClock : &clock;
         p.registry = &registry;
         p.usb = &usb;
         p.files = &files;
