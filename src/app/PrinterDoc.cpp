@@ -28,10 +28,18 @@ bool CPrinterDoc::OnNewDocument() {
     driverName = app_.driverName;
 
     portName = app_.portName;
-    for (const auto& [name, value] : app_.printerValues)
-        currentValues[name] = value;
-    for (const auto& [name, value] : app_.printerChoices)
-        supportedValues[name] = value;
+    // The definitions come first so that every value is filed under the name the model (and so
+    // every form) spells it, whatever letter case the exchange reports it in.
+    definitions = model::LoadSettingDefinitions(modelFile);
+    modelNames_.clear();
+    for (const auto& entry : model::SettingCatalogue()) {
+        const std::string name = definitions.NpaName(entry.section);
+        if (!name.empty()) {
+            modelNames_.emplace(exchange::UpperAscii(name), name);
+        }
+    }
+    AssignByModelName(app_.printerValues, currentValues);
+    AssignByModelName(app_.printerChoices, supportedValues);
     connectionMode = app_.readResult;
     noPrinter = app_.noPrinter;
 
@@ -42,7 +50,6 @@ bool CPrinterDoc::OnNewDocument() {
             registry.WriteShowNonBidiDialog(0);
     }
 
-    definitions = model::LoadSettingDefinitions(modelFile);
     modified_ = false;
     return true;
 }
@@ -104,9 +111,19 @@ int CPrinterDoc::SaveCommandFile(const std::string& path) {
     return exchange::WritePrinterSettings(path, list, 1);
 }
 
+std::string CPrinterDoc::ModelName(const std::string& npaName) const {
+    const auto it = modelNames_.find(exchange::UpperAscii(npaName));
+    return it == modelNames_.end() ? npaName : it->second;
+}
+
+void CPrinterDoc::AssignByModelName(const TextTable& from, TextTable& to) const {
+    for (const auto& [name, value] : from) {
+        to[ModelName(name)] = value;
+    }
+}
+
 void CPrinterDoc::UndoChanges() {
-    for (const auto& [name, value] : app_.printerValues)
-        currentValues[name] = value;
+    AssignByModelName(app_.printerValues, currentValues);
     pendingChanges.clear();
     ui_.UpdateAllViews();
     DisableApplyAndUndo();
@@ -125,8 +142,7 @@ void CPrinterDoc::RestoreFactoryDefaults() {
 void CPrinterDoc::RereadSettings(int nonUs) {
     app_.readResult = exchange::ReadPrinterSettings(portName, app_.printerValues,
                                                     app_.printerChoices, nonUs != 0 ? 1 : 0);
-    for (const auto& [name, value] : app_.printerValues)
-        currentValues[name] = value;
+    AssignByModelName(app_.printerValues, currentValues);
     ui_.UpdateAllViews();
 }
 
@@ -157,8 +173,9 @@ void CPrinterDoc::MarkChanged() {
 }
 
 void CPrinterDoc::StoreValue(const std::string& npaName, const std::string& valueText) {
-    currentValues[npaName] = valueText;
-    pendingChanges[npaName] = valueText;
+    const std::string name = ModelName(npaName);
+    currentValues[name] = valueText;
+    pendingChanges[name] = valueText;
 }
 
 void CPrinterDoc::Edit(const std::string& npaName, const std::string& valueText) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/UserInterface.h"
@@ -70,13 +71,20 @@ class CPrinterDoc {
     TextTable supportedValues;
     model::SettingDefinitions definitions;
 
+    // The model's spelling of an NPA name given in any letter case (the exchange reports names
+    // upper-cased); names the model does not define come back unchanged.
+    std::string ModelName(const std::string& npaName) const;
+
   private:
+    // Copies every entry of from into to, each under the model's spelling of its name.
+    void AssignByModelName(const TextTable& from, TextTable& to) const;
     // Grays Undo and Apply where they are enabled, repainting the frame after each change.
     void DisableApplyAndUndo();
 
     CSettingsApp& app_;
     UserInterface& ui_;
     bool modified_ = false;
+    std::unordered_map<std::string, std::string> modelNames_;  // upper-cased -> model's spelling
 };
 
 // Makes the next command-list build run out of memory (tests of the -10 path).

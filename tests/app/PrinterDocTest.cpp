@@ -438,5 +438,29 @@ TEST_F(DocTest, OtherRegionReplacesTheValuesButKeepsPendingChanges) {
               exchange::Templates().usDefaults.at("PAPER.TRAY1SIZE"));
 }
 
+TEST_F(DocTest, ValuesAreFiledUnderTheModelsSpellingOfTheirNames) {
+    // The exchange reports every name in capitals; the model spells a few in mixed case, and
+    // the forms look values up by the model's spelling.
+    ASSERT_NO_FATAL_FAILURE(StartParallel());
+    ASSERT_EQ(doc_->definitions.NpaName("Duplex"), "Finish.Duplex");
+    EXPECT_EQ(doc_->currentValues.at("Finish.Duplex"),
+              exchange::Templates().usDefaults.at("FINISH.DUPLEX"));
+    EXPECT_EQ(doc_->currentValues.count("FINISH.DUPLEX"), 0u);
+
+    doc_->Edit("FINISH.DUPLEX", "ON");
+    EXPECT_EQ(doc_->currentValues.at("Finish.Duplex"), "ON");
+    EXPECT_EQ(doc_->pendingChanges.count("Finish.Duplex"), 1u);
+    Commands().Undo();
+    EXPECT_EQ(doc_->currentValues.at("Finish.Duplex"),
+              exchange::Templates().usDefaults.at("FINISH.DUPLEX"));
+    EXPECT_EQ(doc_->currentValues.count("FINISH.DUPLEX"), 0u);
+}
+
+TEST_F(DocTest, PrinterChoicesAreFiledUnderTheModelsSpellingToo) {
+    ASSERT_NO_FATAL_FAILURE(StartUsb());
+    ASSERT_EQ(doc_->supportedValues.count("Finish.DuplexBind"), 1u);
+    EXPECT_NE(doc_->supportedValues.at("Finish.DuplexBind").find("LONGEDGE"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace nalo::app::testing
