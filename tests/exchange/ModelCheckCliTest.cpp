@@ -74,7 +74,7 @@ TEST_F(NaloctlModelCommands, CheckModelPrintsFileSectionAndProblem) {
 
 TEST_F(NaloctlModelCommands, ComposePrintsEachItemAndReportsThoseWithoutACommand) {
     CliRun r = Naloctl("compose --model " + kCfg +
-                    "/corvane_q380.ini setup.powersaver:off NO.SUCH:1 'Paper.Custom1Name:ab c'");
+                       "/corvane_q380.ini setup.powersaver:off NO.SUCH:1 'Paper.Custom1Name:ab c'");
     EXPECT_EQ(r.status, 1);
     // OFF is sent as its own line's bytes 0000; the text follows the 13-byte head.
     EXPECT_EQ(r.out,
