@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/CupsSpooler.h"
 #include "platform/linux/LinuxFiles.h"
@@ -19,6 +22,18 @@ std::string EnvOr(const char* name, const char* fallback) {
     return (v && *v) ? std::string(v) : std::string(fallback);
 }
 
+// The context holds plain pointers, so every object MakePlatform builds is kept here for the rest
+// of the process (reachable, never freed while a context may still point at it).
+template <typename T, typename... Args>
+T* KeepForProcess(Args&&... args) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<void>> kept;
+    auto object = std::make_shared<T>(std::forward<Args>(args)...);
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.push_back(object);
+    return object.get();
+}
+
 }  // namespace
 
 std::string SysfsRoot() {
@@ -30,16 +45,15 @@ std::string DevRoot() {
 }
 
 Platform MakePlatform(const std::string& stateDir) {
-    // The objects live for the rest of the process (the context only holds pointers).
-    auto* clock = new SteadyClock();
-    auto* registry = new Registry(stateDir + "/registry.reg");
-    auto* spooler = new CupsSpooler();
-    auto* usb = new UsblpBus(SysfsRoot(), DevRoot(), [spooler](const std::string& port) {
-        return spooler->UsbPortUri(port);
-    });
-    auto* files = new LinuxFiles(DevRoot());
-    auto* system = new PosixSystem();
-    auto* shell = new XdgShell();
+    auto* clock = KeepForProcess<SteadyClock>();
+    auto* registry = KeepForProcess<Registry>(stateDir + "/registry.reg");
+    auto* spooler = KeepForProcess<CupsSpooler>();
+    auto* usb = KeepForProcess<UsblpBus>(
+        SysfsRoot(), DevRoot(),
+        PortUriFn([spooler](const std::string& port) { return spooler->UsbPortUri(port); }));
+    auto* files = KeepForProcess<LinuxFiles>(DevRoot());
+    auto* system = KeepForProcess<PosixSystem>();
+    auto* shell = KeepForProcess<XdgShell>();
     Platform p;
     p.clock = clock;
     p.registry = registry;
