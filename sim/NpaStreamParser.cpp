@@ -3,6 +3,16 @@
 
 namespace nalo::sim {
 
+void AppendToRecord(std::vector<StreamItem>& record, StreamItem item) {
+    if (item.kind == StreamItem::Kind::Junk && !record.empty() &&
+        record.back().kind == StreamItem::Kind::Junk &&
+        record.back().offset + record.back().bytes.size() == item.offset) {
+        record.back().bytes.insert(record.back().bytes.end(), item.bytes.begin(), item.bytes.end());
+        return;
+    }
+    record.push_back(std::move(item));
+}
+
 void NpaStreamParser::FlushJunk(std::vector<StreamItem>& out) {
     if (junk_.empty())
         return;

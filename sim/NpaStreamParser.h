@@ -23,6 +23,10 @@ struct StreamItem {
     Bytes bytes;
 };
 
+// Appends item to record; stray bytes that continue the junk at its end (they came in another
+// write or delivery) join it, so a record shows one run of junk as one item.
+void AppendToRecord(std::vector<StreamItem>& record, StreamItem item);
+
 // Not thread-safe: one owner feeds it.
 class NpaStreamParser {
   public:

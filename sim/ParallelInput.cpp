@@ -55,7 +55,7 @@ int ParallelInput::Deliver(const std::vector<uint8_t>& bytes) {
                 (void)responder_->Answer(p, context);  // nobody can read an answer here
             }
         }
-        items_.push_back(std::move(item));
+        AppendToRecord(items_, std::move(item));
     }
     return 0;
 }
@@ -77,7 +77,8 @@ void ParallelInput::Describe(const std::vector<StreamItem>& items, const NpaStre
                 break;
             case StreamItem::Kind::Junk:
                 report.errors.push_back(At(item.offset) + std::to_string(item.bytes.size()) +
-                                        " bytes outside any packet");
+                                        (item.bytes.size() == 1 ? " byte" : " bytes") +
+                                        " outside any packet");
                 break;
             case StreamItem::Kind::BadLength:
                 report.errors.push_back(At(item.offset) + "length field " +

@@ -82,8 +82,11 @@ PrinterBehaviour BehaviourChange::ApplyTo(PrinterBehaviour b) const {
     return b;
 }
 
-bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec,
-                          std::string* error) {
+namespace {
+
+// Everything a new machine will hold, checked before anything is written.
+bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig& config,
+          std::vector<SpoolerObjectSpec>& objects, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -100,7 +103,6 @@ bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec
     }
 
     // Check everything before anything is written.
-    MachineConfig config;
     config.osFamily = spec.osFamily;
     std::set<int> taken;
     for (const auto& u : spec.usb) {
@@ -153,7 +155,6 @@ bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec
             ParallelPortRecord{p.port, p.modelFile.empty() ? "" : Absolute(p.modelFile)});
     }
 
-    std::vector<SpoolerObjectSpec> objects;
     if (spec.defaultSpoolerObjects) {
         std::map<std::string, int> uses;
         auto add = [&](const std::string& modelFile, const std::string& port) {
@@ -194,20 +195,44 @@ bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec
             return fail("spooler object '" + o.subkey + "' given twice");
     }
 
+    return true;
+}
+
+}  // namespace
+
+bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& spec,
+                             std::string* error) {
+    MachineConfig config;
+    std::vector<SpoolerObjectSpec> objects;
+    return Plan(dir, spec, config, objects, error);
+}
+
+bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec,
+                          std::string* error) {
+    MachineConfig config;
+    std::vector<SpoolerObjectSpec> objects;
+    if (!Plan(dir, spec, config, objects, error))
+        return false;
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     std::error_code ec;
     fs::create_directories(dir + "/tmp", ec);
     if (ec)
         return fail("cannot create " + dir + ": " + ec.message());
 
     platform::Registry registry(dir + "/" + kRegistryFile);
-    if (registry.CreateKey(platform::virt::kSpoolerPrintersKey) != platform::RegStatus::Ok) {
-        return fail("cannot write " + registry.FilePath());
-    }
     for (const auto& r : config.usb) {
         if (platform::virt::WriteUsbPrinterKeys(registry, r.usbId, r.serial, r.PortNumber()) !=
             platform::RegStatus::Ok) {
             return fail("cannot write " + registry.FilePath());
         }
+    }
+    // The printers key exists even with no object in it: an empty spooler, not a missing one.
+    if (registry.CreateKey(platform::virt::kSpoolerPrintersKey) != platform::RegStatus::Ok) {
+        return fail("cannot write " + registry.FilePath());
     }
     for (const auto& o : objects) {
         if (platform::virt::VirtualSpooler::AddPrinter(registry, o.subkey, o.driver, o.port,

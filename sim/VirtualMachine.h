@@ -68,6 +68,11 @@ struct VirtualMachineSpec {
 bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec,
                           std::string* error);
 
+// The checks of CreateVirtualMachine alone: true when it would set dir up, else false with the
+// reason in *error (nothing is written either way).
+bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& spec,
+                             std::string* error);
+
 // The device ID a printer of this model file reports: the maker's family (no OEM brand, or the
 // maker's own) gives "MFG:Corvane;CMD:NPAP,PCL,PJL;MODEL:<first driver name>;CLS:PRINTER;", an
 // OEM family "MFG:<brand>;CMD:PJL, NPAP,PCL;MODEL:<first driver name>;CLS:PRINTER;". Both pass the

@@ -173,6 +173,11 @@ size_t VirtualPrinter::PendingOutputBytes() const {
     return n;
 }
 
+size_t VirtualPrinter::BlockedReads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blockedReads_;
+}
+
 int VirtualPrinter::HostWrite(const uint8_t* data, size_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (vanished_)
@@ -185,7 +190,7 @@ int VirtualPrinter::HostWrite(const uint8_t* data, size_t count) {
         log_.Received(now, item);
         if (item.kind == StreamItem::Kind::Packet)
             Handle(item.bytes);
-        record_.push_back(std::move(item));
+        AppendToRecord(record_, std::move(item));
     }
     return 0;
 }
@@ -372,7 +377,9 @@ long VirtualPrinter::HostRead(uint8_t* buffer, size_t capacity,
             }
             return static_cast<long>(TakeBytes(buffer, capacity));
         }
+        ++blockedReads_;
         readable_.wait(lock);
+        --blockedReads_;
     }
 }
 

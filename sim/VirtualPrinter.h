@@ -87,6 +87,8 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
     void ClearRecords();
     // Bytes queued for the host and not read yet.
     size_t PendingOutputBytes() const;
+    // Reads waiting for bytes right now (tests wait for a reader to block before cancelling it).
+    size_t BlockedReads() const;
 
     // The byte-level ends of the pipes (the daemon may use them directly).
     // Host writes count bytes: 0, or -ENODEV when the device has vanished.
@@ -135,6 +137,7 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
     bool vanished_ = false;                         // guarded by mutex_
     uint8_t nextOtherAlert_ = 0xF1;                 // guarded by mutex_
     size_t splitIndex_ = 0;                         // guarded by mutex_
+    size_t blockedReads_ = 0;                       // guarded by mutex_
 };
 
 }  // namespace nalo::sim
