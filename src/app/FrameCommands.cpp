@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "app/AppRegistry.h"
-#include "app/AppTexts.h"
 #include "app/PrinterDoc.h"
+#include "model/Messages.h"
 #include "model/StringTable.h"
 #include "platform/Platform.h"
 
@@ -47,7 +47,8 @@ class WaitScope {
 };
 
 void ShowOutOfMemory(UserInterface& ui) {
-    ui.ShowMessage(text::kOutOfMemoryText, text::kOutOfMemoryCaption, MessageIcon::Error);
+    ui.ShowMessage(model::msg::kOutOfMemoryText, model::msg::kOutOfMemoryCaption,
+                   MessageIcon::Error);
 }
 
 // Leaves path absent or empty: an existing file is deleted, a missing one is created empty.
@@ -71,7 +72,8 @@ std::optional<int> FrameCommands::Apply() {
     if (result == kCommandListFailed) {
         ShowOutOfMemory(ui_);
     } else if (result != 0) {
-        ui_.ShowMessage(text::kApplyFailedText, text::kApplyFailedCaption, MessageIcon::Error);
+        ui_.ShowMessage(model::msg::kApplyFailedText, model::msg::kApplyFailedCaption,
+                        MessageIcon::Error);
     }
     return result;
 }
@@ -116,12 +118,12 @@ std::optional<int> FrameCommands::SaveAsCommandFile(std::string* chosenPath) {
     if (result == kCommandListFailed) {
         ShowOutOfMemory(ui_);
     } else if (result != 0) {
-        const std::string_view format = text::kCommandFileFailedText;
+        const std::string_view format = model::msg::kCommandFileFailedText;
         const size_t at = format.find("%s");
         std::string message(format.substr(0, at));
         message += *path;
         message += format.substr(at + 2);
-        ui_.ShowMessage(message, text::kCommandFileFailedCaption, MessageIcon::Error);
+        ui_.ShowMessage(message, model::msg::kCommandFileFailedCaption, MessageIcon::Error);
     }
     return result;
 }

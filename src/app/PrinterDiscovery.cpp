@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/AppTexts.h"
+#include "model/Messages.h"
 #include "model/ModelFiles.h"
 #include "platform/Platform.h"
 
@@ -56,7 +56,7 @@ void DiscoverPrinters(const std::vector<std::string>& modelFiles, PrinterTables&
     std::vector<platform::SpoolerObject> objects;
     platform::Spooler* spooler = platform::Current().spooler;
     if (spooler == nullptr || !spooler->ListPrinters(objects)) {
-        ui.ShowMessage(text::kSpoolerUnreadableText, text::kSpoolerUnreadableCaption,
+        ui.ShowMessage(model::msg::kSpoolerUnreadableText, model::msg::kSpoolerUnreadableCaption,
                        MessageIcon::Error);
         return;
     }

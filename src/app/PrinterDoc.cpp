@@ -4,9 +4,9 @@
 #include <new>
 
 #include "app/AppRegistry.h"
-#include "app/AppTexts.h"
 #include "app/SettingsApp.h"
 #include "exchange/Exchange.h"
+#include "model/Messages.h"
 #include "model/StringTable.h"
 
 namespace nalo::app {
@@ -148,9 +148,10 @@ void CPrinterDoc::RereadSettings(int nonUs) {
 
 bool CPrinterDoc::SaveModified() {
     if (modified_ && !noPrinter) {
-        if (ui_.AskYesNo(text::kApplyPendingQuestionText, text::kApplyPendingQuestionCaption)) {
+        if (ui_.AskYesNo(model::msg::kApplyPendingQuestionText,
+                         model::msg::kApplyPendingQuestionCaption)) {
             if (ApplyChanges() != 0) {
-                ui_.ShowMessage(text::kApplyFailedText, text::kApplyFailedCaption,
+                ui_.ShowMessage(model::msg::kApplyFailedText, model::msg::kApplyFailedCaption,
                                 MessageIcon::Error);
             }
         }

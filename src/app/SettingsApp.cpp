@@ -10,7 +10,6 @@
 #include <cstdint>
 
 #include "app/AppRegistry.h"
-#include "app/AppTexts.h"
 #include "app/PrinterDoc.h"
 #include "exchange/Exchange.h"
 #include "model/Messages.h"
@@ -67,22 +66,23 @@ CSettingsApp::Stage CSettingsApp::RunThroughProbe(bool& skipSaveDir) {
     ExitInstance();  // startupEvent starts invalid
 
     if (AppRegistry().CheckRights() == platform::RegStatus::AccessDenied) {
-        ui_.ShowMessage(text::kNeedAdminText, model::msg::kAppTitle, MessageIcon::Error);
+        ui_.ShowMessage(model::msg::kNeedAdminText, model::msg::kAppTitle, MessageIcon::Error);
         skipSaveDir = true;
         return Stage::Stopped;
     }
     if (!ClaimStartupEvent()) {
-        ui_.ShowMessage(text::kAlreadyRunningText, model::msg::kAppTitle, MessageIcon::Error);
+        ui_.ShowMessage(model::msg::kAlreadyRunningText, model::msg::kAppTitle, MessageIcon::Error);
         skipSaveDir = true;
         return Stage::Stopped;
     }
     FindModelFiles(modelFiles);
     DiscoverPrinters(modelFiles, tables, ui_);
     if (modelFiles.empty()) {
-        ui_.ShowMessage(text::kNoModelFileText, text::kNoModelFileCaption, MessageIcon::Error);
+        ui_.ShowMessage(model::msg::kNoModelFileText, model::msg::kNoModelFileCaption,
+                        MessageIcon::Error);
         return Stage::Stopped;
     }
-    ui_.RunWithProgress(model::msg::kAppTitle, text::kSearchProgressText, [this] {
+    ui_.RunWithProgress(model::msg::kAppTitle, model::msg::kSearchProgressText, [this] {
         const bool any = exchange::ProbePrinters(tables.printers, answeredPorts);
         readResult = static_cast<int>(static_cast<uint8_t>(any));
     });
@@ -114,7 +114,7 @@ bool CSettingsApp::InitInstance() {
         bool selected = false;
         if (printers.empty() || failed) {
             if (!noPrinter) {
-                ui_.ShowMessage(text::kNoLocalPrinterText, text::kNoLocalPrinterCaption,
+                ui_.ShowMessage(model::msg::kNoLocalPrinterText, model::msg::kNoLocalPrinterCaption,
                                 MessageIcon::Error);
             }
         } else if (printers.size() > 1) {
@@ -126,7 +126,7 @@ bool CSettingsApp::InitInstance() {
                     portName = it->second;
                     selected = true;
                 } else {
-                    ui_.ShowMessage(text::kPortNotFoundText, text::kPortNotFoundCaption,
+                    ui_.ShowMessage(model::msg::kPortNotFoundText, model::msg::kPortNotFoundCaption,
                                     MessageIcon::Error);
                 }
             }
@@ -138,12 +138,13 @@ bool CSettingsApp::InitInstance() {
 
         if (selected) {
             ReadRegionalSetting();
-            ui_.RunWithProgress(model::msg::kAppTitle, text::kQueryProgressText, [this] {
+            ui_.RunWithProgress(model::msg::kAppTitle, model::msg::kQueryProgressText, [this] {
                 readResult = exchange::ReadPrinterSettings(portName, printerValues, printerChoices,
                                                            nonUs != 0 ? 1 : 0);
             });
             if (readResult == -1 || readResult == -2) {
-                ui_.ShowMessage(text::kCommErrorText, text::kCommErrorCaption, MessageIcon::Error);
+                ui_.ShowMessage(model::msg::kCommErrorText, model::msg::kCommErrorCaption,
+                                MessageIcon::Error);
             } else {
                 result = CreateDocument();
             }

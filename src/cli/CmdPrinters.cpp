@@ -2,11 +2,11 @@
 // printer object: key, port, driver, model file, and whether its port answered the probe.
 #include <cstdio>
 
-#include "app/AppTexts.h"
 #include "app/SettingsApp.h"
 #include "cli/Command.h"
 #include "cli/TextUserInterface.h"
 #include "exchange/Exchange.h"
+#include "model/Messages.h"
 
 namespace nalo::cli {
 namespace {
@@ -39,7 +39,7 @@ int Run(const std::vector<std::string>& args) {
                         tables.printerModelFiles.at(key).c_str(), answered ? "answered" : "silent");
         }
         if (tables.printers.empty()) {
-            ui.ShowMessage(app::text::kNoLocalPrinterText, app::text::kNoLocalPrinterCaption,
+            ui.ShowMessage(model::msg::kNoLocalPrinterText, model::msg::kNoLocalPrinterCaption,
                            app::MessageIcon::Error);
         }
     }

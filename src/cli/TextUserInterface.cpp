@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/AppSession.h"
-#include "app/AppTexts.h"
 #include "cli/MachineOptions.h"
+#include "model/Messages.h"
 
 namespace nalo::cli {
 
@@ -100,11 +100,11 @@ bool TextUserInterface::AskYesNo(const std::string& text, const std::string& cap
 }
 
 bool TextUserInterface::AskNoPrinter() {
-    return Ask(app::text::kNoPrinterCaption, app::text::kNoPrinterText, "ok", "cancel");
+    return Ask(model::msg::kNoPrinterCaption, model::msg::kNoPrinterText, "ok", "cancel");
 }
 
 bool TextUserInterface::ConfirmFactoryDefaults() {
-    return Ask(app::text::kFactoryDefaultsCaption, app::text::kFactoryDefaultsText, "yes", "no");
+    return Ask(model::msg::kFactoryDefaultsCaption, model::msg::kFactoryDefaultsText, "yes", "no");
 }
 
 std::optional<std::string> TextUserInterface::ChoosePrinter(const std::vector<std::string>& keys) {
@@ -151,7 +151,7 @@ void TextUserInterface::RunWithProgress(const std::string& caption, const std::s
 }
 
 bool TextUserInterface::ShowNonBidiNotice() {
-    std::fprintf(err_, "%s: %s\n", app::text::kNonBidiCaption, app::text::kNonBidiText);
+    std::fprintf(err_, "%s: %s\n", model::msg::kNonBidiCaption, model::msg::kNonBidiText);
     std::fflush(err_);
     return false;
 }

@@ -7,9 +7,9 @@
 
 #include "ScriptedUi.h"
 #include "VirtualMachineFixture.h"
-#include "app/AppTexts.h"
 #include "app/PrinterDiscovery.h"
 #include "app/SettingsApp.h"
+#include "model/Messages.h"
 #include "platform/virtual/VirtualSpooler.h"
 
 namespace nalo::app::testing {
@@ -106,11 +106,11 @@ TEST_F(DiscoveryTest, UnreadableSpoolerIsReportedAndLeavesNoPrinters) {
     ScriptedUi ui;
     CSettingsApp settingsApp(ui);
     EXPECT_FALSE(settingsApp.InitInstance());
-    const UiEvent spooler{"message", text::kSpoolerUnreadableText, text::kSpoolerUnreadableCaption,
-                          MessageIcon::Error};
-    const UiEvent search{"progress", text::kSearchProgressText, "Nalo"};
-    const UiEvent none{"message", text::kNoLocalPrinterText, text::kNoLocalPrinterCaption,
-                       MessageIcon::Error};
+    const UiEvent spooler{"message", model::msg::kSpoolerUnreadableText,
+                          model::msg::kSpoolerUnreadableCaption, MessageIcon::Error};
+    const UiEvent search{"progress", model::msg::kSearchProgressText, "Nalo"};
+    const UiEvent none{"message", model::msg::kNoLocalPrinterText,
+                       model::msg::kNoLocalPrinterCaption, MessageIcon::Error};
     EXPECT_EQ(ui.events, (std::vector<UiEvent>{spooler, search, none}));
 }
 

@@ -9,11 +9,11 @@
 
 #include "ScriptedUi.h"
 #include "VirtualMachineFixture.h"
-#include "app/AppTexts.h"
 #include "app/FrameCommands.h"
 #include "app/PrinterDoc.h"
 #include "app/SettingsApp.h"
 #include "exchange/Templates.h"
+#include "model/Messages.h"
 #include "model/StringTable.h"
 #include "sim/ParallelInput.h"
 
@@ -180,8 +180,9 @@ TEST_F(DocTest, FailedApplyKeepsTheChangePendingAndShowsThePrintersValues) {
     const auto result = Commands().Apply();
     ASSERT_TRUE(result.has_value());
     EXPECT_NE(*result, 0);
-    EXPECT_EQ(ui_.events, (std::vector<UiEvent>{{"message", text::kApplyFailedText,
-                                                 text::kApplyFailedCaption, MessageIcon::Error}}));
+    EXPECT_EQ(ui_.events,
+              (std::vector<UiEvent>{{"message", model::msg::kApplyFailedText,
+                                     model::msg::kApplyFailedCaption, MessageIcon::Error}}));
     EXPECT_TRUE(Writes(printer_->ReceivedCommands()).empty());
     EXPECT_EQ(doc_->currentValues.at("PAPER.SOURCE"), "TRAY1");  // what the printer reports
     EXPECT_EQ(doc_->pendingChanges.at("PAPER.SOURCE"), "MPFEEDER");
@@ -219,8 +220,9 @@ TEST_F(DocTest, CommandListFailureSendsNothingAndReportsMemory) {
     doc_->Edit("PAPER.SOURCE", "MPFEEDER");
     FailNextCommandListBuildForTests();
     EXPECT_EQ(Commands().Apply(), kCommandListFailed);
-    EXPECT_EQ(ui_.events, (std::vector<UiEvent>{{"message", text::kOutOfMemoryText,
-                                                 text::kOutOfMemoryCaption, MessageIcon::Error}}));
+    EXPECT_EQ(ui_.events,
+              (std::vector<UiEvent>{{"message", model::msg::kOutOfMemoryText,
+                                     model::msg::kOutOfMemoryCaption, MessageIcon::Error}}));
     // Nothing written; the values are read again as after any apply in this mode.
     EXPECT_EQ(Trace(printer_->ReceivedCommands()), "R");
     EXPECT_EQ(doc_->pendingChanges.at("PAPER.SOURCE"), "MPFEEDER");
@@ -251,11 +253,11 @@ TEST_F(DocTest, ClosingWithEditsAppliesOnYesAndReportsAFailureButStillCloses) {
     Fault(sim::kFaultRejectOffline);
     ui_.yesNo = {true};
     EXPECT_TRUE(doc_->SaveModified());
-    EXPECT_EQ(ui_.events,
-              (std::vector<UiEvent>{{"question", text::kApplyPendingQuestionText,
-                                     text::kApplyPendingQuestionCaption, MessageIcon::Question},
-                                    {"message", text::kApplyFailedText, text::kApplyFailedCaption,
-                                     MessageIcon::Error}}));
+    EXPECT_EQ(ui_.events, (std::vector<UiEvent>{
+                              {"question", model::msg::kApplyPendingQuestionText,
+                               model::msg::kApplyPendingQuestionCaption, MessageIcon::Question},
+                              {"message", model::msg::kApplyFailedText,
+                               model::msg::kApplyFailedCaption, MessageIcon::Error}}));
     EXPECT_FALSE(doc_->IsModified());
 }
 
@@ -396,8 +398,8 @@ TEST_F(CommandFileTest, UnwritableFileIsReportedWithItsPath) {
     EXPECT_NE(*result, 0);
     const std::string expected = "無法將設定寫入指令檔 " + path + "。";
     EXPECT_EQ(ui_.Messages(),
-              (std::vector<UiEvent>{
-                  {"message", expected, text::kCommandFileFailedCaption, MessageIcon::Error}}));
+              (std::vector<UiEvent>{{"message", expected, model::msg::kCommandFileFailedCaption,
+                                     MessageIcon::Error}}));
 }
 
 TEST_F(DocTest, ParallelApplyReachesThePortOnlyWithChanges) {

@@ -9,7 +9,6 @@
 
 #include "ScriptedUi.h"
 #include "VirtualMachineFixture.h"
-#include "app/AppTexts.h"
 #include "app/HelpPages.h"
 #include "app/PrinterDoc.h"
 #include "app/SettingsApp.h"
@@ -19,8 +18,8 @@
 namespace nalo::app::testing {
 namespace {
 
-const UiEvent kSearch{"progress", text::kSearchProgressText, "Nalo"};
-const UiEvent kQuery{"progress", text::kQueryProgressText, "Nalo"};
+const UiEvent kSearch{"progress", model::msg::kSearchProgressText, "Nalo"};
+const UiEvent kQuery{"progress", model::msg::kQueryProgressText, "Nalo"};
 const UiEvent kNoPrinterDialog{"noPrinter", "", ""};
 const UiEvent kChooser{"chooser", "", ""};
 const UiEvent kNotice{"notice", "", ""};
@@ -86,7 +85,7 @@ std::vector<StartupRow> Rows() {
          {},
          {},
          0,
-         {Error(text::kNoModelFileText, text::kNoModelFileCaption)},
+         {Error(model::msg::kNoModelFileText, model::msg::kNoModelFileCaption)},
          false,
          "",
          {},
@@ -99,7 +98,7 @@ std::vector<StartupRow> Rows() {
          {},
          {},
          0,
-         {kSearch, Error(text::kNoLocalPrinterText, text::kNoLocalPrinterCaption)},
+         {kSearch, Error(model::msg::kNoLocalPrinterText, model::msg::kNoLocalPrinterCaption)},
          false,
          "",
          {},
@@ -177,7 +176,8 @@ std::vector<StartupRow> Rows() {
          {},
          {"USB009 - Ghost"},
          0,
-         {kSearch, kChooser, Error(text::kPortNotFoundText, text::kPortNotFoundCaption)},
+         {kSearch, kChooser,
+          Error(model::msg::kPortNotFoundText, model::msg::kPortNotFoundCaption)},
          false,
          "USB009 - Ghost",
          {"USB001 - Alpha", "USB002 - Zeta"},
@@ -190,7 +190,7 @@ std::vector<StartupRow> Rows() {
          {},
          {},
          sim::kFaultVanish,
-         {kSearch, kQuery, Error(text::kCommErrorText, text::kCommErrorCaption)},
+         {kSearch, kQuery, Error(model::msg::kCommErrorText, model::msg::kCommErrorCaption)},
          false,
          "USB001 - Office",
          {},
@@ -203,7 +203,7 @@ std::vector<StartupRow> Rows() {
          {},
          {},
          sim::kFaultNoAnswer,
-         {kSearch, kQuery, Error(text::kCommErrorText, text::kCommErrorCaption)},
+         {kSearch, kQuery, Error(model::msg::kCommErrorText, model::msg::kCommErrorCaption)},
          false,
          "USB001 - Office",
          {},
@@ -318,8 +318,9 @@ TEST_F(StartupTest, SecondInstanceIsRefusedWhileTheFirstRuns) {
     ScriptedUi secondUi;
     CSettingsApp second(secondUi);
     EXPECT_FALSE(second.InitInstance());
-    EXPECT_EQ(secondUi.events,
-              (std::vector<UiEvent>{Error(text::kAlreadyRunningText, model::msg::kAppTitle)}));
+    EXPECT_EQ(
+        secondUi.events,
+        (std::vector<UiEvent>{Error(model::msg::kAlreadyRunningText, model::msg::kAppTitle)}));
     EXPECT_NE(first.Document(), nullptr);
 
     // Once the first has ended, a new start gets through.
@@ -447,7 +448,7 @@ TEST_F(StartupTest, AdministratorRightsAreRequired) {
     EXPECT_FALSE(settingsApp.InitInstance());
     ::chmod(dir_.c_str(), 0755);
     EXPECT_EQ(ui.events,
-              (std::vector<UiEvent>{Error(text::kNeedAdminText, model::msg::kAppTitle)}));
+              (std::vector<UiEvent>{Error(model::msg::kNeedAdminText, model::msg::kAppTitle)}));
 }
 
 }  // namespace
