@@ -429,7 +429,7 @@ TEST_F(DocTest, OtherRegionReplacesTheValuesButKeepsPendingChanges) {
     EXPECT_TRUE(ui_.checked.at(cmd::kRegionNonUs));
     EXPECT_FALSE(ui_.checked.at(cmd::kRegionUs));
     for (const auto& [name, value] : exchange::Templates().nonUsDefaults) {
-        EXPECT_EQ(doc_->currentValues.at(name), value) << name;
+        EXPECT_EQ(doc_->currentValues.at(doc_->ModelName(name)), value) << name;
     }
     EXPECT_EQ(doc_->pendingChanges.at("PAPER.TRAY1SIZE"), "LEGAL");
     EXPECT_TRUE(doc_->IsModified());

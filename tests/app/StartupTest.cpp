@@ -365,7 +365,9 @@ TEST_F(StartupTest, RegionInLowerCaseSelectsTheOtherRegionsDefaults) {
     ASSERT_FALSE(nonUs.empty());
     size_t differing = 0;
     for (const auto& [name, value] : nonUs) {
-        EXPECT_EQ(settingsApp.Document()->currentValues.at(name), value) << name;
+        EXPECT_EQ(settingsApp.Document()->currentValues.at(settingsApp.Document()->ModelName(name)),
+                  value)
+            << name;
         if (us.count(name) != 0 && us.at(name) != value)
             ++differing;
     }
