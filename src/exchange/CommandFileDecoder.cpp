@@ -53,17 +53,20 @@ class Decoder {
             if (size_ - pos < 5) {
                 Problem(pos, Printf("truncated packet: %zu byte(s) left, a packet has at least 5",
                                     size_ - pos));
+                pendingStart = false;  // its command is the packet cut off here
                 break;
             }
             const size_t length = static_cast<size_t>(data_[pos + 1] << 8 | data_[pos + 2]);
             if (length < 2) {
                 Problem(pos, Printf("bad length %zu: no room for flags and command", length));
+                pendingStart = false;
                 pos += 3;  // go on at the next start byte
                 continue;
             }
             if (size_ - pos - 3 < length) {
                 Problem(pos, Printf("truncated packet: length %zu, only %zu byte(s) follow", length,
                                     size_ - pos - 3));
+                pendingStart = false;
                 break;
             }
             const uint8_t* p = data_ + pos;
@@ -131,6 +134,11 @@ class Decoder {
         const size_t count = static_cast<size_t>(p[7] << 8 | p[8]);
         size_t at = 9;
         for (size_t i = 0; i < count; ++i) {
+            if (at == total) {  // reported at the packet: there is no byte of the setting
+                Problem(pos,
+                        Printf("bad length: the packet holds %zu of its %zu setting(s)", i, count));
+                return;
+            }
             if (total - at < 4) {
                 Problem(pos + at, Printf("bad length: setting %zu of %zu cut off", i + 1, count));
                 return;

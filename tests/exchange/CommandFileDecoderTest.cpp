@@ -126,6 +126,9 @@ TEST_F(CommandFileDecoderTest, MalformedInputIsFlaggedAtItsOffset) {
          kStart + "A5 00 0B 40 E0 B2 03 | 00 01 | 01 00 | 00 05 | 01",
          "error at offset 28: bad length: value of 5 byte(s), only 1 in the packet"},
         {"count beyond the records", kStart + "A5 00 0B 40 E0 B2 03 | 00 02 | 01 00 | 00 01 | 01",
+         "error at offset 19: bad length: the packet holds 1 of its 2 setting(s)"},
+        {"setting header cut by the packet's end",
+         kStart + "A5 00 0D 40 E0 B2 03 | 00 02 | 01 00 | 00 01 | 01 | 02 04",
          "error at offset 33: bad length: setting 2 of 2 cut off"},
         {"bytes after the last setting",
          kStart + "A5 00 0D 40 E0 B2 03 | 00 01 | 01 00 | 00 01 | 01 | 99 99",
@@ -163,6 +166,12 @@ TEST_F(CommandFileDecoderTest, EveryCutOfAValidFileStaysInsideItsBytes) {
         const bool atBoundary =
             cut > 0 && std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
         EXPECT_EQ(ok, atBoundary) << "cut at " << cut;
+        // A cut is one fault, reported once: the packet cut off, or the start packet left alone.
+        size_t problems = 0;
+        for (const auto& l : lines)
+            problems += l.rfind("error at offset", 0) == 0;
+        EXPECT_EQ(problems, atBoundary ? 0u : 1u)
+            << "cut at " << cut << ": " << ::testing::PrintToString(lines);
     }
 }
 
