@@ -87,6 +87,9 @@ TEST_F(UsbLink, ReplyIsCopiedIntoTheCallersBuffer) {
 TEST_F(UsbLink, ReplyOutcomesByCapacityAndContent) {
     Bytes huge =
         Concat({Packet(0x20, 0x31, Bytes(1500, 0x11)), Packet(0x00, 0x31, Bytes(1500, 0x22))});
+    // 120000 data bytes in two packets: more than the reader keeps of one reply.
+    Bytes beyond =
+        Concat({Packet(0x20, 0x31, Bytes(60000, 0x33)), Packet(0x00, 0x31, Bytes(60000, 0x44))});
     struct {
         const char* what;
         std::vector<Bytes> answer;
@@ -97,6 +100,7 @@ TEST_F(UsbLink, ReplyOutcomesByCapacityAndContent) {
         {"fits", {kReply100}, 2048, SLC_OK, kReply100},
         {"longer than the buffer", {kReply100}, 64, SLC_SEND_OVERFLOW, {}},
         {"longer than a slot", {huge}, 8192, SLC_SEND_OVERFLOW, {}},
+        {"beyond the assembly buffer", {beyond}, 8192, SLC_SEND_OVERFLOW, {}},
         {"command error is never stored", {kCommandError}, 64, SLC_SEND_READFAIL, {}},
         {"ignored alert, then the reply", {kAlertFF, kReply20}, 64, SLC_OK, kReply20},
         {"two packets joined",
