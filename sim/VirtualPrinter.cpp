@@ -217,10 +217,12 @@ void VirtualPrinter::Handle(const Bytes& packet) {
         reply = npa::Packet(npa::kReplyFlags, command, data);
     } else if (command == npa::kCmdSettings && data.size() == 4 && data[0] == 0xE7 &&
                data[1] == 0x0C) {
-        if (!behaviour_.Has(kFaultRejectOffline))
+        const bool taken = !behaviour_.Has(kFaultRejectOffline);
+        if (taken)
             offline_ = data[2] != 0;
         const uint8_t state = offline_ ? 1 : 0;
-        reply = npa::Packet(npa::kReplyFlags, command, {0xE7, 0x0C, data[2], state});
+        reply = npa::Packet(npa::kReplyFlags, command,
+                            {0xE7, 0x0C, data[2], static_cast<uint8_t>(taken ? 1 : 0)});
         if (registered_)
             alert = npa::Packet(npa::kReplyFlags, npa::kCmdOfflineAlert, {0x03, 0x40, 0x00, state});
     } else if (command == npa::kCmdSettings && data == Bytes{0xEB, 0x00, 0x00, 0xB2}) {

@@ -37,9 +37,11 @@ struct VirtualPrinterConfig {
 // What the printer answers and how, byte for byte (flags 0x40 on every reply and alert):
 //   alert registration  A5 00 04 50 E0 03 40  -> A5 00 04 40 E0 03 40
 //   deregistration      A5 00 04 50 E0 03 00  -> A5 00 04 40 E0 03 00
-//   offline / online    A5 00 06 50 E0 E7 0C r 00 -> reply A5 00 06 40 E0 E7 0C r s and, while
-//                       registered, alert A5 00 06 40 F0 03 40 00 s (s: the resulting state, 1
-//                       offline, 0 online); reply first unless behaviour.alertFirst
+//   offline / online    A5 00 06 50 E0 E7 0C r 00 -> reply A5 00 06 40 E0 E7 0C r a and, while
+//                       registered, alert A5 00 06 40 F0 03 40 00 s; a: 1 when the request was
+//                       carried out, 0 when refused (the link reads a reply's ninth byte 1 as
+//                       "taken", for online as well); s: the state now, 1 offline, 0 online;
+//                       reply first unless behaviour.alertFirst
 //   preparatory         A5 00 06 50 03 04 20 20 20 -> A5 00 06 40 03 04 20 20 20
 //   model query         A5 00 06 50 E0 EB 00 00 B2 -> A5 00 07 40 E0 EB 00 00 B2 <model code>
 //   anything else       the SettingsResponder's reply; unknown: A5 00 02 88 <command>

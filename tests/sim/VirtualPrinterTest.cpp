@@ -131,7 +131,8 @@ TEST_P(PrinterAnswers, ByteForByte) {
     EXPECT_EQ(Drain(), HexList(c.reads));
 }
 
-// Replies and alerts: start | length | flags | command | data.
+// Replies and alerts: start | length | flags | command | data. Offline/online reply data: E7 0C,
+// the state asked for, 1 when carried out; alert data: 03 40 (the offline alert), 00, the state.
 INSTANTIATE_TEST_SUITE_P(
     Transport, PrinterAnswers,
     ::testing::Values(
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRegister, kOffline},
                    {},
                    kOnline,
-                   {"A5 0006 40 E0 E7 0C 00 00", "A5 0006 40 F0 03 40 00 00"}},
+                   {"A5 0006 40 E0 E7 0C 00 01", "A5 0006 40 F0 03 40 00 00"}},
         AnswerCase{"OfflineWithoutRegistrationHasNoAlert",
                    {},
                    {},
