@@ -12,6 +12,7 @@ constexpr uint8_t kSubPorts = 0x71;
 constexpr uint8_t kSubEngine = 0xE7;
 constexpr uint8_t kEngineRestore = 0x08;
 constexpr size_t kTextMax = 255;
+constexpr size_t kMaxReplyData = 0xFFFF - 2;  // the length field also counts flags and command
 
 std::string UpperAscii(std::string s) {
     for (char& c : s) {
@@ -145,6 +146,7 @@ Bytes PrinterSettings::ReadReplyLocked(const std::vector<uint16_t>& ids) const {
         Bytes data = {kSubSettings, kSettingsRead, 0, 0, 0, 0, static_cast<uint8_t>(ids.size())};
         *reported = false;
         for (uint16_t id : ids) {
+            const size_t before = data.size();
             const uint8_t id0 = static_cast<uint8_t>(id >> 8);
             const uint8_t id1 = static_cast<uint8_t>(id);
             const CatalogueSetting* s = catalogue_.FindById(id);
@@ -156,6 +158,12 @@ Bytes PrinterSettings::ReadReplyLocked(const std::vector<uint16_t>& ids) const {
                 AppendSettingRecord(data, *s, CurrentOf(*s), DefaultOf(*s), config_.style,
                                     *reported ? 0 : extraA);
                 *reported = true;
+            }
+            // One packet's length field counts at most 65535 bytes: records that would not fit
+            // are left out (only a request far beyond the link's 512 bytes can ask for so many).
+            if (data.size() > kMaxReplyData) {
+                data.resize(before);
+                break;
             }
         }
         return npa::Packet(npa::kReplyFlags, npa::kCmdSettings, data);

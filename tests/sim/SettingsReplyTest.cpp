@@ -215,6 +215,15 @@ TEST_F(SettingsReplyTest, AnswerEchoesTheRequestAndSplitsNothingItself) {
     EXPECT_EQ(current_["FINISH.DUPLEX"], "OFF");
 }
 
+TEST_F(SettingsReplyTest, ReplyNeverOutgrowsItsLengthField) {
+    PrinterSettings printer(FixtureCatalogue(), Config(), "");
+    Bytes reply = printer.ReadReply(std::vector<uint16_t>(20000, 0x0100));
+    EXPECT_GT(reply.size(), 60000u);
+    EXPECT_LE(reply.size(), 0xFFFFu + 3);
+    EXPECT_EQ(npa::LengthField(reply) + 3u, reply.size());
+    EXPECT_EQ((reply.size() - 12) % 33, 0u) << "whole records only";
+}
+
 // The shipped model files: the full reply of every file, with and without the duplex unit, must
 // fit the exchange's read buffer (8192 bytes, also what the bidi path takes in one reply) and
 // reach its minimum of 100 bytes. (With every catalogue setting readable it cannot fit the link's
