@@ -102,7 +102,9 @@ bool SetPrinterBehaviour(const std::string& dir, const std::string& port,
                          std::string* error);
 
 // An open machine. Thread contract: the accessors may be used from any thread; the objects in
-// Context() follow their own interfaces' contracts.
+// Context() follow their own interfaces' contracts. Destroy it only after the link has let go of
+// its pipes (SlcShutdown, or SlcResetForTests in tests): an open pipe keeps its printer alive, but
+// the machine's clock and context go with the machine.
 class VirtualMachine {
   public:
     // clock: the machine's time (printers' latency, system ticks); null: real time. Must outlive
