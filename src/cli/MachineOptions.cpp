@@ -130,6 +130,10 @@ bool CheckSettingItems(const std::vector<std::string>& items, std::string& error
         std::string name = upper.substr(0, colon);
         std::string value = upper.substr(colon + 1);
         std::string shown = item.substr(0, colon);
+        // A value with a command of its own (a listed value, or a fixed value of a number
+        // setting such as AUTO) is sent as it stands.
+        if (t.writeCommands.count(upper))
+            continue;
         if (t.IsTextSetting(name) || t.IsNumericSetting(name)) {
             if (!t.writeCommands.count(name)) {
                 error = "the model file has no write command for " + shown;

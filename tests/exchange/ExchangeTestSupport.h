@@ -84,7 +84,7 @@ inline void WriteReducedModel(const std::string& path,
         if (!line.empty() && line[0] == '[')
             inRead = line.rfind("[NPA READ SETTING]", 0) == 0;
         if (inRead && line.find('=') != std::string::npos) {
-            std::string name = line.substr(0, line.find('='));
+            std::string name = UpperAscii(line.substr(0, line.find('=')));
             if (std::find(keep.begin(), keep.end(), name) == keep.end())
                 continue;
         }
