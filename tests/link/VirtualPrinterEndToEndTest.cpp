@@ -147,9 +147,12 @@ TEST_F(VirtualMachineLink, VanishedPrinterLeavesCloseAndShutdownBounded) {
     uint8_t reply[64];
     uint32_t length = sizeof reply;
     ASSERT_EQ(Query(reply, &length), SLC_OK);
+    // The device goes at the reader's pending read: the next command finds no write pipe, or
+    // (when it is quicker) writes and then waits in vain.
     SetFaults(sim::kFaultVanish);
     length = sizeof reply;
-    EXPECT_EQ(Query(reply, &length), SLC_SEND_READFAIL);
+    int result = Query(reply, &length);
+    EXPECT_TRUE(result == SLC_OPEN_FAIL || result == SLC_SEND_READFAIL) << result;
     EXPECT_EQ(SlcClosePort("USB001"), SLC_OK);
     SlcShutdown();
     EXPECT_FALSE(ReaderRunning(LinkState()));
