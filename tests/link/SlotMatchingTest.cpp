@@ -63,13 +63,21 @@ TEST_F(SlotMatching, ReplyCapacityDecidesBetweenCopyAndOverflow) {
     }
 }
 
-TEST_F(SlotMatching, OversizedReplyGivesOverflowWhateverTheCapacity) {
-    Bytes huge(3000, 0x5A);
-    ASSERT_EQ(slots.Store(huge.data(), huge.size()), 0);
+TEST_F(SlotMatching, ReplyOneByteLongerThanASlotGivesOverflowWhateverTheCapacity) {
+    Bytes largest(kReplySlotSize, 0x5A);
+    Bytes tooLarge(kReplySlotSize + 1, 0x5B);
+    ASSERT_EQ(slots.Store(largest.data(), largest.size()), 0);
+    EXPECT_EQ(slots.SlotLength(0), kReplySlotSize);
+    slots.Signal();
+    Bytes reply(4 * kReplySlotSize);
+    uint32_t length = static_cast<uint32_t>(reply.size());
+    EXPECT_EQ(Await(reply.data(), &length), SLC_OK);
+    EXPECT_EQ(length, kReplySlotSize);
+
+    ASSERT_EQ(slots.Store(tooLarge.data(), tooLarge.size()), 0);
     EXPECT_EQ(slots.SlotLength(0), ResponseSlots::kOversizeMarker);
     slots.Signal();
-    Bytes reply(8192);
-    uint32_t length = static_cast<uint32_t>(reply.size());
+    length = static_cast<uint32_t>(reply.size());
     EXPECT_EQ(Await(reply.data(), &length), SLC_SEND_OVERFLOW);
     EXPECT_EQ(length, 0u);
 }
