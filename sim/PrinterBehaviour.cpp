@@ -13,7 +13,7 @@ const std::vector<FaultInfo>& FaultTable() {
          "an unrelated alert (command 0xF1 to 0xFE) comes before each reply"},
         {kFaultGarbage, "garbage", "junk bytes without 0xA5 come before each answer"},
         {kFaultSplit, "split", "reads end at odd byte boundaries, also inside a packet header"},
-        {kFaultOversize, "oversize", "replies are padded to more than 2048 bytes"},
+        {kFaultOversize, "oversize", "replies are padded to more than 8192 bytes (more than the host takes)"},
         {kFaultVanish, "vanish",
          "the device disappears at the next read (-ENODEV); later opens fail"},
         {kFaultRejectOffline, "reject-offline",

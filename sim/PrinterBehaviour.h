@@ -18,7 +18,7 @@ enum Fault : uint32_t {
     kFaultOtherAlert = 1u << 3,     // an alert 0xF1..0xFE before each reply
     kFaultGarbage = 1u << 4,        // junk bytes (no 0xA5) before each answer
     kFaultSplit = 1u << 5,          // reads end at odd byte boundaries, inside headers too
-    kFaultOversize = 1u << 6,       // replies padded to more than 2048 bytes
+    kFaultOversize = 1u << 6,       // replies padded to more than 8192 bytes
     kFaultVanish = 1u << 7,         // the device disappears at the next read
     kFaultRejectOffline = 1u << 8,  // offline/online requests are answered but not carried out
 };

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "model/IniFile.h"
+#include "model/SettingRecords.h"
 
 namespace nalo::sim {
 
@@ -208,6 +209,15 @@ PrinterSettingsCatalogue PrinterSettingsCatalogue::FromIni(const nalo::model::In
         }
         s.usDefault = DefaultBytes(s, w.hasUsDefault, w.usDefault);
         s.nonUsDefault = DefaultBytes(s, w.hasNonUsDefault, w.nonUsDefault);
+    }
+    for (const auto& entry : nalo::model::SettingCatalogue()) {
+        if (entry.kind != nalo::model::SettingKind::List)
+            continue;
+        const std::string name = UpperAscii(ini.GetString(entry.section, "NpaName", "", 70));
+        for (CatalogueSetting& s : cat.settings_) {
+            if (!name.empty() && s.name == name)
+                s.shownAsList = true;
+        }
     }
     return cat;
 }

@@ -45,6 +45,9 @@ struct CatalogueSetting {
     // The model names the setting in [NPA READ SETTING] but gives it no value at all, so the
     // printer cannot report it.
     bool noValues = false;
+    // A list section of the model shows this setting as a drop-down list, which offers only the
+    // choices the printer reports: such a setting is always reported as a choice list (kind 2).
+    bool shownAsList = false;
 
     uint16_t Id() const { return static_cast<uint16_t>(id[0] << 8 | id[1]); }
     // Index of bytes among values, or -1.

@@ -46,6 +46,8 @@ RecordLayout LayoutFor(const CatalogueSetting& s) {
     unsigned sel = s.id[1] % 4;
     switch (s.kind) {
         case CatalogueKind::List:
+            if (s.shownAsList)
+                return RecordLayout::Kind2;
             if (sel == 3)
                 return RecordLayout::Kind1Value;
             if (sel == 2 && (s.width == 1 || s.width == 2 || s.width == 4)) {

@@ -11,9 +11,11 @@ namespace nalo::sim {
 
 // The printer reports its settings in all three record layouts the program decodes, chosen by the
 // identifier's low byte so that a model file decides (and a test can pick) the layout:
-//   list and two-state settings: low byte % 4 == 2 -> kind 1, current given as a position (flag
-//     0x02 clear); % 4 == 3 -> kind 1, current given as value bytes (flag 0x02 set); otherwise
-//     kind 2 (choice list). Kind 1 by position only for widths 1, 2 and 4, else kind 2.
+//   settings the model shows as drop-down lists: always kind 2 (the list offers only the reported
+//     choices, and kind 1 reports none);
+//   other value settings (two-state): low byte % 4 == 2 -> kind 1, current given as a position
+//     (flag 0x02 clear); % 4 == 3 -> kind 1, current given as value bytes (flag 0x02 set);
+//     otherwise kind 2. Kind 1 by position only for widths 1, 2 and 4, else kind 2.
 //   numbers: low byte % 4 == 3 -> kind 1 with flag 0x02 set (min, max, default, current; entries
 //     = the fixed values); otherwise kind 0.
 //   texts: always kind 0 (the value's width is the text's length).

@@ -2,6 +2,7 @@
 #include "sim/VirtualPrinter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 
 namespace nalo::sim {
@@ -15,11 +16,16 @@ const Bytes kJunk = {0x6A, 0x75, 0x6E, 0x6B, 0x0D, 0x0A};
 // Read sizes of the split fault, in turn: odd cuts that fall inside headers as well as data.
 constexpr size_t kSplitSizes[] = {3, 1, 7, 2, 13, 5, 31, 4};
 
-// Total size an oversized reply is padded to (the host takes at most 2048 bytes).
-constexpr size_t kOversizeTotal = 2100;
+// Total size an oversized reply is padded to: more than the host's largest reply slot (8192).
+constexpr size_t kOversizeTotal = 8300;
 
 // Latency is slept in short steps so that a cancelled read returns soon.
 constexpr uint32_t kLatencyStepMs = 20;
+// Pause between the two halves (reply and alert) of an offline/online answer. The host keeps only
+// the newest of the items its reader stored before the waiting command woke up, so a printer that
+// sends both back to back makes the host lose the first one and wait out its whole reply time-out;
+// a real printer needs a moment to change state between the two, and so does this one.
+constexpr uint32_t kFollowUpGapMs = 50;
 
 class PrinterPipe final : public platform::UsbPipe {
   public:
@@ -262,11 +268,18 @@ void VirtualPrinter::Handle(const Bytes& packet) {
             reply = npa::Packet(npa::Flags(reply), npa::Command(reply), padded);
         }
         auto parts = SplitReply(reply);
-        if (!alert.empty() && behaviour_.alertFirst)
+        if (!alert.empty() && behaviour_.alertFirst) {
             packets.push_back(alert);
+            QueueAnswer(std::move(packets));
+            QueueAnswer(std::move(parts), true);
+            return;
+        }
         packets.insert(packets.end(), parts.begin(), parts.end());
-        if (!alert.empty() && !behaviour_.alertFirst)
-            packets.push_back(alert);
+        if (!alert.empty()) {
+            QueueAnswer(std::move(packets));
+            QueueAnswer({alert}, true);
+            return;
+        }
     } else if (!alert.empty()) {
         packets.push_back(alert);  // the state changed even though no reply was asked for
     }
@@ -293,9 +306,10 @@ std::vector<Bytes> VirtualPrinter::SplitReply(const Bytes& reply) const {
     return parts;
 }
 
-void VirtualPrinter::QueueAnswer(std::vector<Bytes> packets) {
+void VirtualPrinter::QueueAnswer(std::vector<Bytes> packets, bool followUp) {
     Answer answer;
     answer.id = nextAnswerId_++;
+    answer.followUp = followUp;
     answer.paced = behaviour_.latencyMs == 0;
     const uint64_t now = clock_->NowMs();
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -362,6 +376,16 @@ long VirtualPrinter::HostRead(uint8_t* buffer, size_t capacity,
             return 0;
         if (!output_.empty()) {
             Answer& answer = output_.front();
+            if (answer.followUp) {
+                const uint64_t id = answer.id;
+                // Real time, not the clock's: the gap only has to let the host's waiting
+                // command wake up, and a test clock would stretch it to its own grace period.
+                readable_.wait_for(lock, std::chrono::milliseconds(kFollowUpGapMs),
+                                   [&] { return cancelled.load() || vanished_; });
+                if (!output_.empty() && output_.front().id == id)
+                    output_.front().followUp = false;
+                continue;
+            }
             if (!answer.paced) {
                 const uint64_t id = answer.id;
                 uint32_t left = behaviour_.latencyMs;

@@ -110,12 +110,13 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
     struct Answer {
         uint64_t id = 0;
         bool paced = false;  // the latency before it has passed
+        bool followUp = false;  // second half of an offline/online answer, held back a moment
         std::deque<Transfer> transfers;
     };
 
     // All below: mutex_ held.
     void Handle(const Bytes& packet);
-    void QueueAnswer(std::vector<Bytes> packets);
+    void QueueAnswer(std::vector<Bytes> packets, bool followUp = false);
     std::vector<Bytes> SplitReply(const Bytes& reply) const;
     void Vanish();
     size_t TakeBytes(uint8_t* buffer, size_t capacity);

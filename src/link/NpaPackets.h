@@ -23,9 +23,16 @@ constexpr uint8_t kNpaAlertLast = 0xFE;
 constexpr uint8_t kNpaAlertIgnored = 0xFF;
 constexpr uint8_t kNpaOfflineCommand = 0xE0;
 
-// The largest command the link accepts, and the size of one reply handed to a waiter.
+// The largest command the link accepts.
 constexpr size_t kMaxCommandLength = 512;
-constexpr size_t kReplySlotSize = 2048;
+// The size of one reply handed to a waiter. One settings read of a model's whole catalogue (131
+// settings, a record of 19 bytes at the very least each, choice lists with their entries) comes
+// back as a single reply of about 4.5 KB, so slots as small as 2048 bytes would refuse every full
+// read. Slots therefore hold as much as the largest reply buffer a caller passes (the settings
+// read's 8192 bytes); anything longer is still refused with SLC_SEND_OVERFLOW.
+constexpr size_t kReplySlotSize = 8192;
+// The reply buffer of the offline/online conversation.
+constexpr size_t kOfflineReplyCapacity = 2048;
 
 // Written before every command and every offline/online request, on every port kind.
 constexpr uint8_t kNpaStartPacket[19] = {0xA5, 0x00, 0x10, 0x80, 0xA4, 0x5B, 0xA4, 0x5B, 0x10, 0xEF,

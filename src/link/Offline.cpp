@@ -67,7 +67,7 @@ int UsbOffline(const std::string& devicePath, uint8_t offline) {
         return SLC_OFFLINE_FAIL;
     }
 
-    uint8_t received[kReplySlotSize];
+    uint8_t received[kOfflineReplyCapacity];
     uint32_t length = sizeof received;
     int result = UsbGetResponse(received, &length, request[kNpaCommandOffset]);
     if (result != SLC_OK)
@@ -95,7 +95,7 @@ int UsbOffline(const std::string& devicePath, uint8_t offline) {
         // read as in the other order: ninth byte 1 means the request was taken.
         if (StateVerdict(received, length, offline) != SLC_OK)
             return SLC_OFFLINE_REJECTED;
-        uint8_t replyBytes[kReplySlotSize];
+        uint8_t replyBytes[kOfflineReplyCapacity];
         uint32_t replyLength = sizeof replyBytes;
         int second = UsbGetResponse(replyBytes, &replyLength, request[kNpaCommandOffset]);
         LogMessage(kLogTrace, "UsbOffline(): waiting for the reply returned %d\n", second);
@@ -147,7 +147,7 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
         return result;
     }
 
-    uint8_t reply[kReplySlotSize];
+    uint8_t reply[kOfflineReplyCapacity];
     uint32_t replyLength = sizeof reply;
     LogMessage(kLogOutline, "SlcOffline(%s, %s) - registering for offline alert\n",
                portName.c_str(), word);

@@ -85,8 +85,9 @@ TEST_F(UsbLink, ReplyIsCopiedIntoTheCallersBuffer) {
 }
 
 TEST_F(UsbLink, ReplyOutcomesByCapacityAndContent) {
+    // 9000 data bytes in two packets: fits no slot, whatever the caller's capacity.
     Bytes huge =
-        Concat({Packet(0x20, 0x31, Bytes(1500, 0x11)), Packet(0x00, 0x31, Bytes(1500, 0x22))});
+        Concat({Packet(0x20, 0x31, Bytes(4500, 0x11)), Packet(0x00, 0x31, Bytes(4500, 0x22))});
     // 120000 data bytes in two packets: more than the reader keeps of one reply.
     Bytes beyond =
         Concat({Packet(0x20, 0x31, Bytes(60000, 0x33)), Packet(0x00, 0x31, Bytes(60000, 0x44))});
@@ -99,7 +100,9 @@ TEST_F(UsbLink, ReplyOutcomesByCapacityAndContent) {
     } cases[] = {
         {"fits", {kReply100}, 2048, SLC_OK, kReply100},
         {"longer than the buffer", {kReply100}, 64, SLC_SEND_OVERFLOW, {}},
-        {"longer than a slot", {huge}, 8192, SLC_SEND_OVERFLOW, {}},
+        {"longer than a slot", {huge}, 16384, SLC_SEND_OVERFLOW, {}},
+        {"a full settings read", {Packet(0x00, 0x31, Bytes(4000, 0x55))}, 8192, SLC_OK,
+         Packet(0x00, 0x31, Bytes(4000, 0x55))},
         {"beyond the assembly buffer", {beyond}, 8192, SLC_SEND_OVERFLOW, {}},
         {"command error is never stored", {kCommandError}, 64, SLC_SEND_READFAIL, {}},
         {"ignored alert, then the reply", {kAlertFF, kReply20}, 64, SLC_OK, kReply20},

@@ -226,8 +226,8 @@ TEST_F(SettingsReplyTest, ReplyNeverOutgrowsItsLengthField) {
 
 // The shipped model files: the full reply of every file, with and without the duplex unit, must
 // fit the exchange's read buffer (8192 bytes, also what the bidi path takes in one reply) and
-// reach its minimum of 100 bytes. (With every catalogue setting readable it cannot fit the link's
-// 2048-byte reply slot: even the smallest record layouts need about 4 KB for 131 settings.)
+// reach its minimum of 100 bytes. (With every catalogue setting readable it takes about 4.5 KB,
+// which is why the link's reply slots hold 8192 bytes.)
 TEST(SettingsReplyShipped, FullReplyOfEveryShippedModelFitsTheReadBuffer) {
     std::vector<std::string> files;
     nalo::model::FindModelFiles(files, std::string(NALO_SOURCE_DIR) + "/cfg");

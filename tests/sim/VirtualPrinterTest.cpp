@@ -204,12 +204,13 @@ INSTANTIATE_TEST_SUITE_P(
                    With(sim::kFaultGarbage),
                    kModelQuery,
                    {"6A 75 6E 6B 0D 0A | A5 0007 40 E0 EB 00 00 B2 46"}},
-        // Read sizes 3, 1, 7, 2, 13: cuts inside the header and across reply and alert.
+        // Read sizes 3, 1, 7, 2, 13: cuts inside the header; the alert, which follows the reply
+        // after a pause, is cut on its own.
         AnswerCase{"SplitReads",
                    {kRegister},
                    With(sim::kFaultSplit),
                    kOffline,
-                   {"A5 00 06", "40", "E0 E7 0C 01 01 | A5 00", "06 40", "F0 03 40 00 01"}}),
+                   {"A5 00 06", "40", "E0 E7 0C 01 01", "A5 00", "06 40 F0 03 40 00 01"}}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrinterTest, StateFollowsOfflineAndOnlineButNotUnderFaults) {
@@ -244,17 +245,17 @@ TEST_F(PrinterTest, OversizedReplyComesInReadsOfAtMost32Bytes) {
     Make(With(sim::kFaultOversize));
     Send(kModelQuery);
     auto reads = Drain();
-    ASSERT_EQ(reads.size(), 66u);  // 2100 bytes: 65 reads of 32 and one of 20
+    ASSERT_EQ(reads.size(), 260u);  // 8300 bytes: 259 reads of 32 and one of 12
     Bytes all;
     for (const auto& r : reads) {
         Bytes b = H(r);
         all.insert(all.end(), b.begin(), b.end());
     }
-    ASSERT_EQ(all.size(), 2100u);
-    EXPECT_EQ(H(reads.back()).size(), 20u);
-    // length 0x0831 = 2097 | flags | command | the model query's data, then padding
+    ASSERT_EQ(all.size(), 8300u);
+    EXPECT_EQ(H(reads.back()).size(), 12u);
+    // length 0x2069 = 8297 | flags | command | the model query's data, then padding
     EXPECT_EQ(npa::Hex(Bytes(all.begin(), all.begin() + 11)),
-              npa::Hex(H("A5 0831 40 E0 EB 00 00 B2 46 00")));
+              npa::Hex(H("A5 2069 40 E0 EB 00 00 B2 46 00")));
 }
 
 TEST_F(PrinterTest, SmallerReadsAreServedAsAsked) {
