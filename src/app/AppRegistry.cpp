@@ -60,16 +60,21 @@ bool AppRegistry::WriteRegionalSetting(const std::string& text) const {
     return Reg().WriteString(kAppKey, Name("RegionalSettings"), text) == RegStatus::Ok;
 }
 
-std::optional<uint32_t> AppRegistry::ReadShowNonBidiDialog() const {
-    const std::string name = Name("ShowNonBidiDialog");
+std::optional<uint32_t> AppRegistry::ReadDwordOrCreate(const char* baseName,
+                                                       uint32_t whenMissing) const {
+    const std::string name = Name(baseName);
     bool created = false;
     if (!OpenOrCreate(&created))
         return std::nullopt;
     uint32_t value = 0;
     if (!created && Reg().ReadDword(kAppKey, name, value) == RegStatus::Ok)
         return value;
-    Reg().WriteDword(kAppKey, name, 1);
-    return 1u;
+    Reg().WriteDword(kAppKey, name, whenMissing);
+    return whenMissing;
+}
+
+std::optional<uint32_t> AppRegistry::ReadShowNonBidiDialog() const {
+    return ReadDwordOrCreate("ShowNonBidiDialog", 1);
 }
 
 bool AppRegistry::WriteShowNonBidiDialog(uint32_t value) const {
@@ -79,15 +84,7 @@ bool AppRegistry::WriteShowNonBidiDialog(uint32_t value) const {
 }
 
 std::optional<uint32_t> AppRegistry::ReadEnableActiveHelp() const {
-    const std::string name = Name("EnableActiveHelp");
-    bool created = false;
-    if (!OpenOrCreate(&created))
-        return std::nullopt;
-    uint32_t value = 0;
-    if (!created && Reg().ReadDword(kAppKey, name, value) == RegStatus::Ok)
-        return value;
-    Reg().WriteDword(kAppKey, name, 0xFFFF);
-    return 0xFFFFu;
+    return ReadDwordOrCreate("EnableActiveHelp", 0xFFFF);
 }
 
 bool AppRegistry::WriteEnableActiveHelp(uint32_t value) const {

@@ -61,6 +61,9 @@ class AppRegistry {
     // worked.
     bool OpenOrCreate(bool* created = nullptr) const;
     bool OpenFull() const;
+    // A DWORD value read through a key opened or created with full access; when the value is
+    // missing (or the key had to be created) it is written as whenMissing and that is returned.
+    std::optional<uint32_t> ReadDwordOrCreate(const char* baseName, uint32_t whenMissing) const;
 
     std::string suffix_;
 };
