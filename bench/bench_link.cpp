@@ -149,13 +149,13 @@ void BM_SendCommandVirtualPrinter(benchmark::State& state) {
         return;
     }
     std::string dir = std::string(pattern) + "/vm";
-    nalo::sim::VirtualMachineSpec spec;
+    nalo::sim::VirtualMachineSpec machineSpec;
     nalo::sim::UsbPrinterSpec usb;
     usb.modelFile = SourceDir() + "/cfg/corvane_q380.ini";
     usb.behaviour.latencyMs = static_cast<uint32_t>(state.range(0));
-    spec.usb.push_back(usb);
+    machineSpec.usb.push_back(usb);
     std::string error;
-    if (!nalo::sim::CreateVirtualMachine(dir, spec, &error)) {
+    if (!nalo::sim::CreateVirtualMachine(dir, machineSpec, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -86,7 +86,7 @@ def numbered(items, first=0):
 # --- the families -------------------------------------------------------------------------------
 
 def family_settings(arvo):
-    """Every catalogue section in catalogue order: (section, kind, spec)."""
+    """Every catalogue section in catalogue order: (section, kind, desc)."""
     s = []
 
     def lst(section, npa, values, us, nonus=None, nonus_mark="**"):
@@ -99,10 +99,10 @@ def family_settings(arvo):
 
     def num(section, kind, npa, lo, hi, width, placeholder, us, nonus=None, fixed=(),
             form=None, extra=None):
-        spec = dict(npa=npa, lo=lo, hi=hi, width=width, placeholder=placeholder, fixed=list(fixed),
+        desc = dict(npa=npa, lo=lo, hi=hi, width=width, placeholder=placeholder, fixed=list(fixed),
                     us=us, nonus=us if nonus is None else nonus, form=form or (lo, hi))
-        spec.update(extra or {})
-        s.append((section, kind, spec))
+        desc.update(extra or {})
+        s.append((section, kind, desc))
 
     types = PAPER_TYPES
     # 1. Paper sources, sizes and types.
@@ -316,15 +316,15 @@ def value_text_ok(v):
     return v and "," not in v and ":" not in v and v == v.upper()
 
 
-def write_lines(kind, spec):
+def write_lines(kind, desc):
     """[NPA WRITE VALUES] lines of one setting."""
-    npa = spec["npa"]
+    npa = desc["npa"]
     out = []
     if kind == "text":
         return ["*%s:=" % npa]
     if kind in ("list", "toggle"):
-        values = [(v[0], v[-1]) for v in spec["values"]]
-        us, nonus = spec["us"], spec["nonus"]
+        values = [(v[0], v[-1]) for v in desc["values"]]
+        us, nonus = desc["us"], desc["nonus"]
         hexes = dict(values)
         need(us in hexes and nonus in hexes, npa + ": default not among the values")
         need(len(set(hexes.values())) == len(values), npa + ": two values share their bytes")
@@ -336,14 +336,14 @@ def write_lines(kind, spec):
                 mark, us_seen = "*", True
             elif v == nonus and nonus != us:
                 # "**" only where the US line has come first; otherwise record it at the end.
-                if us_seen and spec.get("nonus_mark") == "**":
+                if us_seen and desc.get("nonus_mark") == "**":
                     mark = "**"
                 else:
                     trailing.append("***%s:%s=%s" % (npa, v, h))
             out.append("%s%s:%s=%s" % (mark, npa, v, h))
         return out + trailing
     # Numbers, with or without fixed values.
-    lo, hi, width, ph = spec["lo"], spec["hi"], spec["width"], spec["placeholder"]
+    lo, hi, width, ph = desc["lo"], desc["hi"], desc["width"], desc["placeholder"]
     need(width in (1, 2, 4), npa + ": width")
     limit = 1 << (8 * width)
 
@@ -353,7 +353,7 @@ def write_lines(kind, spec):
 
     need(len(ph) == 2 * width and not lo <= signed(ph) <= hi, npa + ": placeholder in range")
     need(-(limit // 2) <= lo and hi < limit, npa + ": range does not fit the width")
-    fixed = spec["fixed"]
+    fixed = desc["fixed"]
     for v, h in fixed:
         need(len(h) == 2 * width, npa + ": fixed value of another width")
         need(not lo <= signed(h) <= hi, npa + ": fixed value inside the range")
@@ -364,7 +364,7 @@ def write_lines(kind, spec):
     def is_number(t):
         return t.lstrip("-").isdigit()
 
-    us, nonus = spec["us"], spec["nonus"]
+    us, nonus = desc["us"], desc["nonus"]
     for d in (us, nonus):
         need(d in fixed_texts or (is_number(d) and lo <= int(d) <= hi), npa + ": default " + d)
     for v, h in fixed:
@@ -381,12 +381,12 @@ def write_lines(kind, spec):
     return out
 
 
-def section_lines(section, kind, spec):
-    npa = spec["npa"]
+def section_lines(section, kind, desc):
+    npa = desc["npa"]
     need(len(npa) <= 69, npa + ": NpaName longer than 69")
     lines = ["[%s]" % section, "NpaName=" + npa]
     if kind == "list":
-        vals = spec["values"]
+        vals = desc["values"]
         need(1 <= len(vals) <= 20, section + ": 1 to 20 values")
         for v, i, _ in vals:
             need(value_text_ok(v), section + ": value text " + v)
@@ -398,22 +398,22 @@ def section_lines(section, kind, spec):
         need(len(values) <= 254 and len(ids) <= 254, section + ": list too long")
         lines += ["NumValues=%d" % len(vals), "Values=" + values, "ValueIds=" + ids]
     elif kind == "toggle":
-        values = ",".join(v for v, _ in spec["values"])
-        need(len(spec["values"]) == 2 and len(values) <= 24, section + ": toggle values")
+        values = ",".join(v for v, _ in desc["values"])
+        need(len(desc["values"]) == 2 and len(values) <= 24, section + ": toggle values")
         lines += ["NumValues=2", "Values=" + values]
     elif kind == "text":
-        need(spec["maxlen"] <= 245, section + ": MaxLength")
-        lines += ["MaxLength=%d" % spec["maxlen"]]
+        need(desc["maxlen"] <= 245, section + ": MaxLength")
+        lines += ["MaxLength=%d" % desc["maxlen"]]
     else:
-        lo, hi = spec["form"]
+        lo, hi = desc["form"]
         lines += ["MinVal=%d" % lo, "MaxVal=%d" % hi]
         if kind == "rangevalue":
-            need(len(spec["fixed"]) == 1, section + ": one fixed value")
-            lines += ["Values=" + spec["fixed"][0][0]]
+            need(len(desc["fixed"]) == 1, section + ": one fixed value")
+            lines += ["Values=" + desc["fixed"][0][0]]
         elif kind == "rangechoice":
-            values = ",".join(v for v, _ in spec["fixed"])
+            values = ",".join(v for v, _ in desc["fixed"])
             need(len(values) <= 24, section + ": choices too long")
-            lines += ["NumRadios=%d" % len(spec["fixed"]), "Values=" + values]
+            lines += ["NumRadios=%d" % len(desc["fixed"]), "Values=" + values]
     return lines
 
 
@@ -449,21 +449,21 @@ def build(name, fam):
         for child, csid, cvid in children:
             need(child.upper() not in setting_names, child + " collides with a setting")
             out += ["[%s]" % child, "StringId=%d" % csid, "ViewId=%d" % cvid, ""]
-    for section, kind, spec in settings:
-        out += section_lines(section, kind, spec) + [""]
+    for section, kind, desc in settings:
+        out += section_lines(section, kind, desc) + [""]
     # Identifiers: high byte by group, low byte counting within the group.
     read, counters, seen = [], {}, set()
-    for _, _, spec in settings:
-        hi = group_of(spec["npa"])
+    for _, _, desc in settings:
+        hi = group_of(desc["npa"])
         counters[hi] = counters.get(hi, 0) + 1
         ident = "%02X%02X" % (hi, counters[hi])
-        need(ident not in seen and spec["npa"].upper() not in seen, spec["npa"] + ": duplicate")
-        seen.update([ident, spec["npa"].upper()])
-        read.append("%s=%s" % (spec["npa"], ident))
+        need(ident not in seen and desc["npa"].upper() not in seen, desc["npa"] + ": duplicate")
+        seen.update([ident, desc["npa"].upper()])
+        read.append("%s=%s" % (desc["npa"], ident))
     need(len(read) <= 250, "more than 250 readable settings")
     write = []
-    for _, kind, spec in settings:
-        write += write_lines(kind, spec)
+    for _, kind, desc in settings:
+        write += write_lines(kind, desc)
     for title, lines in [("NPA READ SETTING", read), ("NPA WRITE VALUES", write)]:
         size = sum(len(l) + 1 for l in lines) + 1
         need(size < 32767, "%s: %d bytes, over the section buffer" % (title, size))

@@ -85,14 +85,14 @@ PrinterBehaviour BehaviourChange::ApplyTo(PrinterBehaviour b) const {
 namespace {
 
 // Everything a new machine will hold, checked before anything is written.
-bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig& config,
+bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, MachineConfig& config,
           std::vector<SpoolerObjectSpec>& objects, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
         return false;
     };
-    if (spec.osFamily < 0 || spec.osFamily > 2)
+    if (machineSpec.osFamily < 0 || machineSpec.osFamily > 2)
         return fail("OS family must be 0, 1 or 2");
     if (dir.empty())
         return fail("no folder given for the virtual machine");
@@ -103,9 +103,9 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig&
     }
 
     // Check everything before anything is written.
-    config.osFamily = spec.osFamily;
+    config.osFamily = machineSpec.osFamily;
     std::set<int> taken;
-    for (const auto& u : spec.usb) {
+    for (const auto& u : machineSpec.usb) {
         if (u.portNumber < 0 || u.portNumber > 999) {
             return fail("USB port number " + std::to_string(u.portNumber) + " out of range 1..999");
         }
@@ -114,7 +114,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig&
         }
     }
     int next = 1;
-    for (const auto& u : spec.usb) {
+    for (const auto& u : machineSpec.usb) {
         if (!Readable(u.modelFile))
             return fail("model file " + u.modelFile + " cannot be read");
         if (!ValidSerial(u.serial)) {
@@ -143,7 +143,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig&
         r.behaviour = u.behaviour;
         config.usb.push_back(r);
     }
-    for (const auto& p : spec.parallel) {
+    for (const auto& p : machineSpec.parallel) {
         if (!ValidParallelPort(p.port))
             return fail("'" + p.port + "' is not a parallel port LPT1..LPT9");
         if (config.FindParallel(p.port))
@@ -155,7 +155,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig&
             ParallelPortRecord{p.port, p.modelFile.empty() ? "" : Absolute(p.modelFile)});
     }
 
-    if (spec.defaultSpoolerObjects) {
+    if (machineSpec.defaultSpoolerObjects) {
         std::map<std::string, int> uses;
         auto add = [&](const std::string& modelFile, const std::string& port) {
             const auto drivers = model::ReadDriverNames(modelFile);
@@ -179,7 +179,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig&
         }
     }
     std::set<std::string> subkeys;
-    for (auto o : spec.spoolerObjects) {
+    for (auto o : machineSpec.spoolerObjects) {
         if (o.subkey.empty())
             o.subkey = o.name;
         objects.push_back(o);
@@ -200,18 +200,18 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& spec, MachineConfig&
 
 }  // namespace
 
-bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& spec,
+bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& machineSpec,
                              std::string* error) {
     MachineConfig config;
     std::vector<SpoolerObjectSpec> objects;
-    return Plan(dir, spec, config, objects, error);
+    return Plan(dir, machineSpec, config, objects, error);
 }
 
-bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec,
+bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& machineSpec,
                           std::string* error) {
     MachineConfig config;
     std::vector<SpoolerObjectSpec> objects;
-    if (!Plan(dir, spec, config, objects, error))
+    if (!Plan(dir, machineSpec, config, objects, error))
         return false;
     auto fail = [&](const std::string& why) {
         if (error)

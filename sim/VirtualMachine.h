@@ -64,13 +64,13 @@ struct VirtualMachineSpec {
 
 // Sets up dir (created when missing; it must not hold a machine yet): registry.reg with the USB
 // printers' DeviceClasses keys and the spooler objects, machine.ini, tmp/. Model file paths are
-// stored absolute. Nothing is written when the spec is refused. False with *error (one line).
-bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& spec,
+// stored absolute. Nothing is written when the description is refused. False with *error (one line).
+bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& machineSpec,
                           std::string* error);
 
 // The checks of CreateVirtualMachine alone: true when it would set dir up, else false with the
 // reason in *error (nothing is written either way).
-bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& spec,
+bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& machineSpec,
                              std::string* error);
 
 // The device ID a printer of this model file reports: the maker's family (no OEM brand, or the

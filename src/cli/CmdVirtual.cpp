@@ -163,7 +163,7 @@ int Create(const std::vector<std::string>& args) {
         return UsageError("virtual create: no folder given");
     }
     const std::string dir = args[1];
-    sim::VirtualMachineSpec spec;
+    sim::VirtualMachineSpec machineSpec;
     std::vector<std::pair<std::string, std::string>> usb;  // model file, serial
     sim::PrinterBehaviour behaviour;
     bool given = false;
@@ -185,7 +185,7 @@ int Create(const std::vector<std::string>& args) {
             sim::UsbPrinterSpec u;
             u.modelFile = model;
             u.serial = serial;
-            spec.usb.push_back(u);
+            machineSpec.usb.push_back(u);
             given = true;
         } else if (a == "--parallel") {
             if (!TakeValue(args, i, value, error))
@@ -196,7 +196,7 @@ int Create(const std::vector<std::string>& args) {
             p.modelFile = colon == std::string::npos || colon + 1 == value.size()
                               ? kDefaultModel
                               : value.substr(colon + 1);
-            spec.parallel.push_back(p);
+            machineSpec.parallel.push_back(p);
             given = true;
         } else if (a == "--latency") {
             if (!TakeValue(args, i, value, error))
@@ -217,7 +217,7 @@ int Create(const std::vector<std::string>& args) {
             if (value != "1" && value != "2") {
                 return UsageError("virtual create: --os-family must be 1 or 2");
             }
-            spec.osFamily = value[0] - '0';
+            machineSpec.osFamily = value[0] - '0';
         } else {
             return UsageError("virtual create: unknown argument '" + a + "'");
         }
@@ -225,16 +225,16 @@ int Create(const std::vector<std::string>& args) {
     if (!given) {
         sim::UsbPrinterSpec u;
         u.modelFile = kDefaultModel;
-        spec.usb.push_back(u);
-        spec.parallel.push_back(sim::ParallelPortSpec{"LPT1", kDefaultModel});
+        machineSpec.usb.push_back(u);
+        machineSpec.parallel.push_back(sim::ParallelPortSpec{"LPT1", kDefaultModel});
     }
-    for (auto& u : spec.usb)
+    for (auto& u : machineSpec.usb)
         u.behaviour = behaviour;
 
-    if (!sim::CheckVirtualMachineSpec(dir, spec, &error)) {
+    if (!sim::CheckVirtualMachineSpec(dir, machineSpec, &error)) {
         return UsageError("virtual create: " + error);
     }
-    if (!sim::CreateVirtualMachine(dir, spec, &error))
+    if (!sim::CreateVirtualMachine(dir, machineSpec, &error))
         return Fail("virtual create: " + error);
     return Show(dir);
 }

@@ -35,10 +35,10 @@ class DiscoveryTest : public VirtualMachineTest {
   protected:
     PrinterTables Discover(const std::vector<sim::SpoolerObjectSpec>& objects,
                            std::vector<std::string>* modelFiles = nullptr) {
-        sim::VirtualMachineSpec spec;
-        spec.defaultSpoolerObjects = false;
-        spec.spoolerObjects = objects;
-        Boot(spec);
+        sim::VirtualMachineSpec machineSpec;
+        machineSpec.defaultSpoolerObjects = false;
+        machineSpec.spoolerObjects = objects;
+        Boot(machineSpec);
         std::vector<std::string> files;
         FindModelFiles(files);
         if (modelFiles)
@@ -98,9 +98,9 @@ TEST_F(DiscoveryTest, LastModelFileListingADriverWins) {
 }
 
 TEST_F(DiscoveryTest, UnreadableSpoolerIsReportedAndLeavesNoPrinters) {
-    sim::VirtualMachineSpec spec;
-    spec.usb.push_back(Usb(kCorvaneModel));
-    Boot(spec);
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.usb.push_back(Usb(kCorvaneModel));
+    Boot(machineSpec);
     ASSERT_EQ(Reg().DeleteKey(platform::virt::kSpoolerPrintersKey), platform::RegStatus::Ok);
 
     ScriptedUi ui;
@@ -115,18 +115,18 @@ TEST_F(DiscoveryTest, UnreadableSpoolerIsReportedAndLeavesNoPrinters) {
 }
 
 TEST_F(DiscoveryTest, ChooserListsOnlyThePrintersThatAnsweredSorted) {
-    sim::VirtualMachineSpec spec;
-    spec.defaultSpoolerObjects = false;
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.defaultSpoolerObjects = false;
     int serial = 0;
     for (char code : {'F', '?', 'F'}) {
         auto usb = Usb(kCorvaneModel, "SN" + std::to_string(++serial));
         usb.behaviour.modelCode = code;
-        spec.usb.push_back(usb);
+        machineSpec.usb.push_back(usb);
     }
-    spec.spoolerObjects = {Object("c", "Gamma", "Corvane Q380", "USB003"),
+    machineSpec.spoolerObjects = {Object("c", "Gamma", "Corvane Q380", "USB003"),
                            Object("a", "Alpha", "Corvane Q380", "USB002"),
                            Object("b", "Beta", "Corvane Q380", "USB001")};
-    Boot(spec);
+    Boot(machineSpec);
     ScriptedUi ui;
     ui.chooser = {std::nullopt};
     CSettingsApp settingsApp(ui);

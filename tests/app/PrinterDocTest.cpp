@@ -89,29 +89,29 @@ Bytes ReadFile(const std::string& path) {
 class DocTest : public VirtualMachineTest {
   protected:
     void StartUsb() {
-        sim::VirtualMachineSpec spec;
-        spec.usb.push_back(Usb(kCorvaneModel, "SN1"));
-        Boot(spec);
+        sim::VirtualMachineSpec machineSpec;
+        machineSpec.usb.push_back(Usb(kCorvaneModel, "SN1"));
+        Boot(machineSpec);
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(doc_->connectionMode, 0);
         printer_ = vm_->Printer("USB001");
         printer_->ClearRecords();
     }
     void StartParallel() {
-        sim::VirtualMachineSpec spec;
-        spec.parallel.push_back(Lpt(kCorvaneModel));
-        Boot(spec);
+        sim::VirtualMachineSpec machineSpec;
+        machineSpec.parallel.push_back(Lpt(kCorvaneModel));
+        Boot(machineSpec);
         ui_.noticeTicked = {false};
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(doc_->connectionMode, 1);
         ASSERT_FALSE(doc_->noPrinter);
     }
     void StartWithoutPrinter() {
-        sim::VirtualMachineSpec spec;
+        sim::VirtualMachineSpec machineSpec;
         auto usb = Usb(kCorvaneModel, "SN1");
         usb.behaviour.modelCode = '?';
-        spec.usb.push_back(usb);
-        Boot(spec);
+        machineSpec.usb.push_back(usb);
+        Boot(machineSpec);
         ui_.noPrinter = {true};
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_TRUE(doc_->noPrinter);

@@ -20,9 +20,9 @@ class SettingEditTest : public VirtualMachineTest {
   protected:
     void SetUp() override {
         VirtualMachineTest::SetUp();
-        sim::VirtualMachineSpec spec;
-        spec.parallel.push_back(Lpt(kCorvaneModel));
-        Boot(spec);
+        sim::VirtualMachineSpec machineSpec;
+        machineSpec.parallel.push_back(Lpt(kCorvaneModel));
+        Boot(machineSpec);
         ui_.noticeTicked = {false};
         app_ = std::make_unique<CSettingsApp>(ui_);
         ASSERT_TRUE(app_->InitInstance());

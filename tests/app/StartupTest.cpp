@@ -241,19 +241,19 @@ class StartupTable : public VirtualMachineTest, public ::testing::WithParamInter
 
 TEST_P(StartupTable, ShowsAndAsksExactlyThis) {
     const StartupRow& row = GetParam();
-    sim::VirtualMachineSpec spec;
-    spec.defaultSpoolerObjects = false;
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.defaultSpoolerObjects = false;
     int serial = 0;
     for (char code : row.usbModelCodes) {
         // Identical printers are told apart by their serial numbers.
         auto usb = Usb(kCorvaneModel, "SN" + std::to_string(++serial));
         usb.behaviour.modelCode = code;
-        spec.usb.push_back(usb);
+        machineSpec.usb.push_back(usb);
     }
     if (row.parallelPrinter)
-        spec.parallel.push_back(Lpt(kCorvaneModel));
-    spec.spoolerObjects = row.objects;
-    Boot(spec);
+        machineSpec.parallel.push_back(Lpt(kCorvaneModel));
+    machineSpec.spoolerObjects = row.objects;
+    Boot(machineSpec);
     if (row.withoutModelFiles)
         EnterScratchFolder();
 
@@ -302,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupTable, ::testing::ValuesIn(Rows()),
 class StartupTest : public VirtualMachineTest {
   protected:
     void BootOneUsb(int osFamily = 2) {
-        sim::VirtualMachineSpec spec;
-        spec.usb.push_back(Usb(kCorvaneModel));
-        spec.osFamily = osFamily;
-        Boot(spec);
+        sim::VirtualMachineSpec machineSpec;
+        machineSpec.usb.push_back(Usb(kCorvaneModel));
+        machineSpec.osFamily = osFamily;
+        Boot(machineSpec);
     }
 };
 
@@ -347,9 +347,9 @@ TEST_F(StartupTest, FirstStartCreatesTheKeyWithUsRegionAndTheSaveFolder) {
 }
 
 TEST_F(StartupTest, RegionInLowerCaseSelectsTheOtherRegionsDefaults) {
-    sim::VirtualMachineSpec spec;
-    spec.parallel.push_back(Lpt(kCorvaneModel));
-    Boot(spec);
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.parallel.push_back(Lpt(kCorvaneModel));
+    Boot(machineSpec);
     ASSERT_EQ(Reg().CreateKey(kAppKey), platform::RegStatus::Ok);
     ASSERT_EQ(Reg().WriteString(kAppKey, "RegionalSettings", "us"), platform::RegStatus::Ok);
     ASSERT_EQ(Reg().WriteDword(kAppKey, "ShowNonBidiDialog", 0), platform::RegStatus::Ok);
@@ -376,9 +376,9 @@ TEST_F(StartupTest, RegionInLowerCaseSelectsTheOtherRegionsDefaults) {
 }
 
 TEST_F(StartupTest, OemModelSuffixesTheRegistryValueNames) {
-    sim::VirtualMachineSpec spec;
-    spec.usb.push_back(Usb(kArvoModel));
-    Boot(spec);
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.usb.push_back(Usb(kArvoModel));
+    Boot(machineSpec);
     ScriptedUi ui;
     CSettingsApp settingsApp(ui);
     ASSERT_TRUE(settingsApp.InitInstance());
@@ -407,9 +407,9 @@ TEST_F(StartupTest, SaveFolderIsStoredEvenWhenTheStartupFails) {
 }
 
 TEST_F(StartupTest, ReadBackNoticeOnceUntilTicked) {
-    sim::VirtualMachineSpec spec;
-    spec.parallel.push_back(Lpt(kCorvaneModel));
-    Boot(spec);
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.parallel.push_back(Lpt(kCorvaneModel));
+    Boot(machineSpec);
     {
         ScriptedUi ui;
         ui.noticeTicked = {true};
@@ -428,9 +428,9 @@ TEST_F(StartupTest, ReadBackNoticeOnceUntilTicked) {
 }
 
 TEST_F(StartupTest, ReadBackNoticeValueIsCreatedAsOneWhenNotTicked) {
-    sim::VirtualMachineSpec spec;
-    spec.parallel.push_back(Lpt(kCorvaneModel));
-    Boot(spec);
+    sim::VirtualMachineSpec machineSpec;
+    machineSpec.parallel.push_back(Lpt(kCorvaneModel));
+    Boot(machineSpec);
     ScriptedUi ui;
     ui.noticeTicked = {false};
     CSettingsApp settingsApp(ui);

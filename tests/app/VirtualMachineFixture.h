@@ -52,9 +52,9 @@ class VirtualMachineTest : public ::testing::Test {
     }
 
     // Creates the machine and installs it.
-    void Boot(const sim::VirtualMachineSpec& spec) {
+    void Boot(const sim::VirtualMachineSpec& machineSpec) {
         std::string error;
-        ASSERT_TRUE(sim::CreateVirtualMachine(dir_, spec, &error)) << error;
+        ASSERT_TRUE(sim::CreateVirtualMachine(dir_, machineSpec, &error)) << error;
         Open();
     }
     void Open() {

@@ -141,11 +141,11 @@ class MachineTest : public ::testing::Test {
 
     // One maker's printer with a serial on USB001, one OEM printer without on USB002, LPT1.
     VirtualMachineSpec TwoPrintersAndLpt1() {
-        VirtualMachineSpec spec;
-        spec.usb.push_back(Usb(corvane, "ABC123"));
-        spec.usb.push_back(Usb(arvo, ""));
-        spec.parallel.push_back({"LPT1", corvane});
-        return spec;
+        VirtualMachineSpec machineSpec;
+        machineSpec.usb.push_back(Usb(corvane, "ABC123"));
+        machineSpec.usb.push_back(Usb(arvo, ""));
+        machineSpec.parallel.push_back({"LPT1", corvane});
+        return machineSpec;
     }
 
     TempDir tmp;
@@ -178,11 +178,11 @@ TEST_F(MachineTest, RegistryHoldsThePortLinksAndSerialsAsThePrinterSearchReadsTh
 }
 
 TEST_F(MachineTest, SpoolerObjectsAsTheDiscoveryReadsThem) {
-    auto spec = TwoPrintersAndLpt1();
-    spec.spoolerObjects.push_back({"Office,Copy", "Office", "Corvane Q380n", "USB001"});
-    spec.spoolerObjects.push_back({"", "Network", "Corvane Q380", "IP_10.0.0.9"});
+    auto machineSpec = TwoPrintersAndLpt1();
+    machineSpec.spoolerObjects.push_back({"Office,Copy", "Office", "Corvane Q380n", "USB001"});
+    machineSpec.spoolerObjects.push_back({"", "Network", "Corvane Q380", "IP_10.0.0.9"});
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, spec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
     auto vm = VirtualMachine::Open(dir, &clock, &error);
     ASSERT_TRUE(vm) << error;
 
@@ -264,10 +264,10 @@ TEST_F(MachineTest, UsbBusServesThePrintersBehindTheirPaths) {
 }
 
 TEST_F(MachineTest, ContextIsTheMachinesOwn) {
-    auto spec = TwoPrintersAndLpt1();
-    spec.osFamily = 1;
+    auto machineSpec = TwoPrintersAndLpt1();
+    machineSpec.osFamily = 1;
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, spec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
     auto vm = VirtualMachine::Open(dir, &clock, &error);
     ASSERT_TRUE(vm) << error;
     const auto& c = vm->Context();
@@ -319,11 +319,11 @@ TEST_F(MachineTest, CopyToParallelPortFeedsItsInputAndKeepsADeliveryFile) {
 }
 
 TEST_F(MachineTest, BehaviourIsKeptAcrossOpensAndTakenUpWhileOpen) {
-    auto spec = TwoPrintersAndLpt1();
-    spec.usb[0].behaviour.latencyMs = 5;
-    spec.usb[0].behaviour.faults = sim::kFaultSplit;
+    auto machineSpec = TwoPrintersAndLpt1();
+    machineSpec.usb[0].behaviour.latencyMs = 5;
+    machineSpec.usb[0].behaviour.faults = sim::kFaultSplit;
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, spec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
     {
         auto vm = VirtualMachine::Open(dir, &clock, &error);
         ASSERT_TRUE(vm) << error;
@@ -396,10 +396,10 @@ struct RefusedCase {
 class RefusedSpecs : public MachineTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedSpecs, WriteNothing) {
-    auto spec = TwoPrintersAndLpt1();
-    GetParam().change(spec, corvane);
+    auto machineSpec = TwoPrintersAndLpt1();
+    GetParam().change(machineSpec, corvane);
     std::string error;
-    EXPECT_FALSE(sim::CreateVirtualMachine(dir, spec, &error));
+    EXPECT_FALSE(sim::CreateVirtualMachine(dir, machineSpec, &error));
     EXPECT_NE(error.find(GetParam().errorPart), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir));
 }
@@ -454,11 +454,11 @@ TEST_F(MachineTest, ExistingMachineIsNotOverwritten) {
 }
 
 TEST_F(MachineTest, PortNumbersFillInOrderAroundGivenOnes) {
-    VirtualMachineSpec spec;
-    spec.usb = {Usb(corvane, "A1"), Usb(corvane, "A2", 1), Usb(corvane, "A3", 10),
+    VirtualMachineSpec machineSpec;
+    machineSpec.usb = {Usb(corvane, "A1"), Usb(corvane, "A2", 1), Usb(corvane, "A3", 10),
                 Usb(corvane, "")};
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, spec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
     auto vm = VirtualMachine::Open(dir, &clock, &error);
     ASSERT_TRUE(vm) << error;
     std::vector<std::string> ports;
