@@ -229,7 +229,9 @@ void VirtualPrinter::Handle(const Bytes& packet) {
         const uint8_t state = offline_ ? 1 : 0;
         reply = npa::Packet(npa::kReplyFlags, command,
                             {0xE7, 0x0C, data[2], static_cast<uint8_t>(taken ? 1 : 0)});
-        if (registered_)
+        // The alert reports a change of state: a refused request changes nothing and raises
+        // none (a stray alert would also be taken by the host as the answer to its next command).
+        if (registered_ && taken)
             alert = npa::Packet(npa::kReplyFlags, npa::kCmdOfflineAlert, {0x03, 0x40, 0x00, state});
     } else if (command == npa::kCmdSettings && data == Bytes{0xEB, 0x00, 0x00, 0xB2}) {
         reply = npa::Packet(npa::kReplyFlags, command,

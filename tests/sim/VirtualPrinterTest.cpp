@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kRegister},
                    With(sim::kFaultRejectOffline),
                    kOffline,
-                   {"A5 0006 40 E0 E7 0C 01 00", "A5 0006 40 F0 03 40 00 00"}},
+                   {"A5 0006 40 E0 E7 0C 01 00"}},
         AnswerCase{"ModelQueryDefaultCode", {}, {}, kModelQuery, {"A5 0007 40 E0 EB 00 00 B2 46"}},
         AnswerCase{"ModelQueryOtherCode",
                    {},
