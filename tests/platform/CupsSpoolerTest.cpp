@@ -12,18 +12,6 @@ using nalo::testsupport::PrivateCupsd;
 
 namespace {
 
-// Starts the scheduler or ends the test: a failure when it is installed but will not start, a
-// loud skip only when the binary is absent.
-#define START_CUPSD(cupsd)                                                                     \
-    do {                                                                                       \
-        if (PrivateCupsd::Binary().empty()) {                                                  \
-            GTEST_SKIP() << "*** cupsd is NOT INSTALLED (packages cups-daemon, cups-client): " \
-                            "the CUPS spooler was not tested ***";                             \
-        }                                                                                      \
-        const std::string error = (cupsd).Start();                                             \
-        ASSERT_EQ(error, "") << "the private cupsd did not start";                             \
-    } while (0)
-
 const SpoolerObject* Find(const std::vector<SpoolerObject>& objects, const std::string& subkey) {
     for (const auto& o : objects) {
         if (o.subkey == subkey)

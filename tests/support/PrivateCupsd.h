@@ -32,6 +32,18 @@
 
 extern char** environ;
 
+// Starts cupsd for a test: skips loudly when the scheduler is not installed at all, fails (with its
+// log) when it is installed but does not come up.
+#define START_CUPSD(cupsd)                                                                     \
+    do {                                                                                       \
+        if (nalo::testsupport::PrivateCupsd::Binary().empty()) {                                                  \
+            GTEST_SKIP() << "*** cupsd is NOT INSTALLED (packages cups-daemon, cups-client): " \
+                            "the CUPS spooler was not tested ***";                             \
+        }                                                                                      \
+        const std::string error = (cupsd).Start();                                             \
+        ASSERT_EQ(error, "") << "the private cupsd did not start";                             \
+    } while (0)
+
 namespace nalo::testsupport {
 
 class PrivateCupsd {
