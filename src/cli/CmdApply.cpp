@@ -12,10 +12,8 @@ int Run(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     MachineOptions options;
     std::string error;
-    if (!ParseMachineOptions(args, options, error))
+    if (!ParseOnlyMachineOptions("apply", args, options, error))
         return UsageError(error);
-    if (std::string opt = FirstUnknownOption(args); !opt.empty())
-        return UsageError("apply: unknown option '" + opt + "'");
     if (args.size() < 2)
         return UsageError("apply needs a port and at least one NAME=VALUE");
     const std::string port = args[0];
@@ -23,11 +21,9 @@ int Run(const std::vector<std::string>& argsIn) {
     if (!ParseSettingItems({args.begin() + 1, args.end()}, items, error))
         return UsageError("apply: " + error);
 
-    auto session = MachineSession::Open(options, port, error);
-    if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto session = OpenSessionOrReport(options, port);
+    if (!session)
         return 1;
-    }
     if (!CheckSettingItems(items, error)) {
         exchange::CloseSettingsEngine(port);
         return UsageError("apply: " + error);

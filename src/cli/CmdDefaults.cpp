@@ -12,19 +12,15 @@ int Run(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     MachineOptions options;
     std::string error;
-    if (!ParseMachineOptions(args, options, error))
+    if (!ParseOnlyMachineOptions("defaults", args, options, error))
         return UsageError(error);
-    if (std::string opt = FirstUnknownOption(args); !opt.empty())
-        return UsageError("defaults: unknown option '" + opt + "'");
     if (args.size() != 1)
         return UsageError("defaults takes exactly one port");
     const std::string& port = args[0];
 
-    auto session = MachineSession::Open(options, port, error);
-    if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto session = OpenSessionOrReport(options, port);
+    if (!session)
         return 1;
-    }
     exchange::EnsureBidiLoaded();
     int result = exchange::RestorePrinterDefaults(port);
     exchange::CloseSettingsEngine(port);

@@ -12,19 +12,15 @@ int Run(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     MachineOptions options;
     std::string error;
-    if (!ParseMachineOptions(args, options, error))
+    if (!ParseOnlyMachineOptions("ports", args, options, error))
         return UsageError(error);
-    if (std::string opt = FirstUnknownOption(args); !opt.empty())
-        return UsageError("ports: unknown option '" + opt + "'");
     if (args.size() != 1)
         return UsageError("ports takes exactly one port");
     const std::string& port = args[0];
 
-    auto session = MachineSession::Open(options, port, error);
-    if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto session = OpenSessionOrReport(options, port);
+    if (!session)
         return 1;
-    }
     exchange::EnsureBidiLoaded();
     char text[64];
     exchange::QueryPrinterPorts(port, text, sizeof text);

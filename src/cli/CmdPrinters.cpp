@@ -21,11 +21,9 @@ int Run(const std::vector<std::string>& args) {
     if (line.answers.printer)
         return UsageError("printers lists every printer; --printer does not apply");
 
-    auto machine = MachineSession::Open(line.machine, "", error);
-    if (!machine) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto machine = OpenSessionOrReport(line.machine, "");
+    if (!machine)
         return kExitFailed;
-    }
     TextUserInterface ui(line.answers);
     app::CSettingsApp settingsApp(ui);
     const bool probed = settingsApp.DiscoverAndProbe();

@@ -13,18 +13,14 @@ int Run(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     MachineOptions options;
     std::string error;
-    if (!ParseMachineOptions(args, options, error))
+    if (!ParseOnlyMachineOptions("probe", args, options, error))
         return UsageError(error);
-    if (std::string opt = FirstUnknownOption(args); !opt.empty())
-        return UsageError("probe: unknown option '" + opt + "'");
     if (args.empty())
         return UsageError("probe needs at least one port");
 
-    auto session = MachineSession::Open(options, args[0], error);
-    if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto session = OpenSessionOrReport(options, args[0]);
+    if (!session)
         return 1;
-    }
     exchange::TextTable ports, models;
     for (const auto& port : args)
         ports[port] = port;  // the port stands for its printer key

@@ -93,11 +93,9 @@ int Run(const std::vector<std::string>& argsIn) {
         return UsageError("read: --region must be 'us' or 'non-us'");
     const std::string& port = args[0];
 
-    auto session = MachineSession::Open(options, port, error);
-    if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto session = OpenSessionOrReport(options, port);
+    if (!session)
         return 1;
-    }
     exchange::TextTable values, choices;
     int result = exchange::ReadPrinterSettings(port, values, choices, nonUs);
     exchange::CloseSettingsEngine(port);

@@ -18,10 +18,8 @@ int Run(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     MachineOptions options;
     std::string error;
-    if (!ParseMachineOptions(args, options, error))
+    if (!ParseOnlyMachineOptions("save", args, options, error))
         return UsageError(error);
-    if (std::string opt = FirstUnknownOption(args); !opt.empty())
-        return UsageError("save: unknown option '" + opt + "'");
     if (args.size() < 2)
         return UsageError("save needs a file and at least one NAME=VALUE");
     std::vector<std::string> items;
@@ -38,11 +36,9 @@ int Run(const std::vector<std::string>& argsIn) {
         return UsageError("save: '" + args[0] + "' is a folder");
     const std::string file = path.lexically_normal().string();
 
-    auto session = MachineSession::Open(options, "", error);
-    if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto session = OpenSessionOrReport(options, "");
+    if (!session)
         return 1;
-    }
     if (!CheckSettingItems(items, error)) {
         exchange::CloseSettingsEngine(file);
         return UsageError("save: " + error);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -78,6 +79,17 @@ std::string FirstUnknownOption(const std::vector<std::string>& args) {
         if (a.size() > 1 && a[0] == '-')
             return a;
     return "";
+}
+
+bool ParseOnlyMachineOptions(const std::string& command, std::vector<std::string>& args,
+                             MachineOptions& out, std::string& error) {
+    if (!ParseMachineOptions(args, out, error))
+        return false;
+    if (std::string opt = FirstUnknownOption(args); !opt.empty()) {
+        error = command + ": unknown option '" + opt + "'";
+        return false;
+    }
+    return true;
 }
 
 bool ParseMachineOptions(std::vector<std::string>& args, MachineOptions& out, std::string& error) {
@@ -269,6 +281,15 @@ std::unique_ptr<MachineSession> MachineSession::Open(const MachineOptions& optio
     }
     exchange::SetModelFile(impl->modelFile);
     return std::unique_ptr<MachineSession>(new MachineSession(std::move(impl)));
+}
+
+std::unique_ptr<MachineSession> OpenSessionOrReport(const MachineOptions& options,
+                                                    const std::string& port) {
+    std::string error;
+    auto session = MachineSession::Open(options, port, error);
+    if (!session)
+        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    return session;
 }
 
 }  // namespace nalo::cli

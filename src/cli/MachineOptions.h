@@ -28,6 +28,10 @@ bool TakeOption(std::vector<std::string>& args, const std::string& name, std::st
                 std::string& error);
 // A left-over argument that looks like an option ("-x", "--x"): its text, else empty.
 std::string FirstUnknownOption(const std::vector<std::string>& args);
+// For commands that take the machine options and no others: ParseMachineOptions, then any
+// option left over is refused ("COMMAND: unknown option '-x'"). False with the message in error.
+bool ParseOnlyMachineOptions(const std::string& command, std::vector<std::string>& args,
+                             MachineOptions& out, std::string& error);
 
 // Setting items given on the command line as NAME=VALUE or NAME:VALUE, turned into the
 // exchange's NAME:VALUE form (split at the first "=" when it comes before any ":"). False with a
@@ -63,5 +67,9 @@ class MachineSession {
 // numeric setting, a decimal number. False with a message naming the first bad item. Loads the
 // templates (no printer is touched).
 bool CheckSettingItems(const std::vector<std::string>& items, std::string& error);
+
+// MachineSession::Open; when it fails the reason goes to stderr as one line ("naloctl: ...").
+std::unique_ptr<MachineSession> OpenSessionOrReport(const MachineOptions& options,
+                                                    const std::string& port);
 
 }  // namespace nalo::cli

@@ -192,12 +192,9 @@ bool ParseStartupCommandLine(const std::vector<std::string>& args, StartupComman
 
 int RunWithDocument(const StartupCommandLine& line,
                     const std::function<int(app::AppSession&, TextUserInterface&)>& body) {
-    std::string error;
-    auto machine = MachineSession::Open(line.machine, "", error);
-    if (!machine) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+    auto machine = OpenSessionOrReport(line.machine, "");
+    if (!machine)
         return kExitFailed;
-    }
     TextUserInterface ui(line.answers);
     app::AppSession session(ui);
     int status = 0;
