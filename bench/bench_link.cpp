@@ -149,13 +149,13 @@ void BM_SendCommandVirtualPrinter(benchmark::State& state) {
         return;
     }
     std::string dir = std::string(pattern) + "/vm";
-    nalo::sim::VirtualMachineSpec machineSpec;
-    nalo::sim::UsbPrinterSpec usb;
+    nalo::sim::VirtualMachineDescription machine;
+    nalo::sim::UsbPrinterDescription usb;
     usb.modelFile = SourceDir() + "/cfg/corvane_q380.ini";
     usb.behaviour.latencyMs = static_cast<uint32_t>(state.range(0));
-    machineSpec.usb.push_back(usb);
+    machine.usb.push_back(usb);
     std::string error;
-    if (!nalo::sim::CreateVirtualMachine(dir, machineSpec, &error)) {
+    if (!nalo::sim::CreateVirtualMachine(dir, machine, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -85,14 +85,14 @@ PrinterBehaviour BehaviourChange::ApplyTo(PrinterBehaviour b) const {
 namespace {
 
 // Everything a new machine will hold, checked before anything is written.
-bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, MachineConfig& config,
-          std::vector<SpoolerObjectSpec>& objects, std::string* error) {
+bool Plan(const std::string& dir, const VirtualMachineDescription& machine, MachineConfig& config,
+          std::vector<SpoolerObjectDescription>& objects, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
         return false;
     };
-    if (machineSpec.osFamily < 0 || machineSpec.osFamily > 2)
+    if (machine.osFamily < 0 || machine.osFamily > 2)
         return fail("OS family must be 0, 1 or 2");
     if (dir.empty())
         return fail("no folder given for the virtual machine");
@@ -103,9 +103,9 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
     }
 
     // Check everything before anything is written.
-    config.osFamily = machineSpec.osFamily;
+    config.osFamily = machine.osFamily;
     std::set<int> taken;
-    for (const auto& u : machineSpec.usb) {
+    for (const auto& u : machine.usb) {
         if (u.portNumber < 0 || u.portNumber > 999) {
             return fail("USB port number " + std::to_string(u.portNumber) + " out of range 1..999");
         }
@@ -114,7 +114,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
         }
     }
     int next = 1;
-    for (const auto& u : machineSpec.usb) {
+    for (const auto& u : machine.usb) {
         if (!Readable(u.modelFile))
             return fail("model file " + u.modelFile + " cannot be read");
         if (!ValidSerial(u.serial)) {
@@ -143,7 +143,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
         r.behaviour = u.behaviour;
         config.usb.push_back(r);
     }
-    for (const auto& p : machineSpec.parallel) {
+    for (const auto& p : machine.parallel) {
         if (!ValidParallelPort(p.port))
             return fail("'" + p.port + "' is not a parallel port LPT1..LPT9");
         if (config.FindParallel(p.port))
@@ -155,7 +155,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
             ParallelPortRecord{p.port, p.modelFile.empty() ? "" : Absolute(p.modelFile)});
     }
 
-    if (machineSpec.defaultSpoolerObjects) {
+    if (machine.defaultSpoolerObjects) {
         std::map<std::string, int> uses;
         auto add = [&](const std::string& modelFile, const std::string& port) {
             const auto drivers = model::ReadDriverNames(modelFile);
@@ -164,7 +164,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
             const std::string& driver = drivers.front();
             int n = ++uses[driver];
             std::string name = n == 1 ? driver : driver + " (Copy " + std::to_string(n) + ")";
-            objects.push_back(SpoolerObjectSpec{name, name, driver, port});
+            objects.push_back(SpoolerObjectDescription{name, name, driver, port});
             return true;
         };
         for (const auto& r : config.usb) {
@@ -179,7 +179,7 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
         }
     }
     std::set<std::string> subkeys;
-    for (auto o : machineSpec.spoolerObjects) {
+    for (auto o : machine.spoolerObjects) {
         if (o.subkey.empty())
             o.subkey = o.name;
         objects.push_back(o);
@@ -200,18 +200,18 @@ bool Plan(const std::string& dir, const VirtualMachineSpec& machineSpec, Machine
 
 }  // namespace
 
-bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& machineSpec,
-                             std::string* error) {
+bool CheckVirtualMachineDescription(const std::string& dir,
+                                    const VirtualMachineDescription& machine, std::string* error) {
     MachineConfig config;
-    std::vector<SpoolerObjectSpec> objects;
-    return Plan(dir, machineSpec, config, objects, error);
+    std::vector<SpoolerObjectDescription> objects;
+    return Plan(dir, machine, config, objects, error);
 }
 
-bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& machineSpec,
+bool CreateVirtualMachine(const std::string& dir, const VirtualMachineDescription& machine,
                           std::string* error) {
     MachineConfig config;
-    std::vector<SpoolerObjectSpec> objects;
-    if (!Plan(dir, machineSpec, config, objects, error))
+    std::vector<SpoolerObjectDescription> objects;
+    if (!Plan(dir, machine, config, objects, error))
         return false;
     auto fail = [&](const std::string& why) {
         if (error)

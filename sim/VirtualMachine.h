@@ -27,7 +27,7 @@
 
 namespace nalo::sim {
 
-struct UsbPrinterSpec {
+struct UsbPrinterDescription {
     std::string modelFile;  // model description file (must be readable)
     std::string serial;     // empty: the printer reports none; letters, digits, ".", "-", "_"
     int portNumber = 0;     // 0: the lowest number not taken (so USB001, USB002, ... in order)
@@ -36,42 +36,43 @@ struct UsbPrinterSpec {
     PrinterBehaviour behaviour;
 };
 
-struct ParallelPortSpec {
+struct ParallelPortDescription {
     std::string port = "LPT1";  // LPT1 to LPT9
     // The printer on the port: its first driver name makes the default spooler object, and the
     // settings side applies deliveries to it. Empty: no default spooler object.
     std::string modelFile;
 };
 
-struct SpoolerObjectSpec {
+struct SpoolerObjectDescription {
     std::string subkey;  // registry subkey (the queue name); empty: the same as name
     std::string name;    // "Name"
     std::string driver;  // "Printer Driver"
     std::string port;    // "Port": "USB001", "LPT1:", "FILE:", "IP_10.0.0.9", ...
 };
 
-struct VirtualMachineSpec {
-    std::vector<UsbPrinterSpec> usb;
-    std::vector<ParallelPortSpec> parallel;
+struct VirtualMachineDescription {
+    std::vector<UsbPrinterDescription> usb;
+    std::vector<ParallelPortDescription> parallel;
     // One spooler object per USB printer (port "USB001") and per parallel port with a model file
     // (port "LPT1:"), driver = the first [DriverNames] line of its model file, name = the driver
     // name, made unique with " (Copy 2)", " (Copy 3)", ...
     bool defaultSpoolerObjects = true;
     // Further objects, written after the default ones.
-    std::vector<SpoolerObjectSpec> spoolerObjects;
+    std::vector<SpoolerObjectDescription> spoolerObjects;
     int osFamily = 2;  // 1 old family, 2 modern family
 };
 
 // Sets up dir (created when missing; it must not hold a machine yet): registry.reg with the USB
 // printers' DeviceClasses keys and the spooler objects, machine.ini, tmp/. Model file paths are
-// stored absolute. Nothing is written when the description is refused. False with *error (one line).
-bool CreateVirtualMachine(const std::string& dir, const VirtualMachineSpec& machineSpec,
+// stored absolute. Nothing is written when the description is refused. False with *error (one
+// line).
+bool CreateVirtualMachine(const std::string& dir, const VirtualMachineDescription& machine,
                           std::string* error);
 
 // The checks of CreateVirtualMachine alone: true when it would set dir up, else false with the
 // reason in *error (nothing is written either way).
-bool CheckVirtualMachineSpec(const std::string& dir, const VirtualMachineSpec& machineSpec,
-                             std::string* error);
+bool CheckVirtualMachineDescription(const std::string& dir,
+                                    const VirtualMachineDescription& machine, std::string* error);
 
 // The device ID a printer of this model file reports: the maker's family (no OEM brand, or the
 // maker's own) gives "MFG:Corvane;CMD:NPAP,PCL,PJL;MODEL:<first driver name>;CLS:PRINTER;", an

@@ -2,8 +2,8 @@
 #include "sim/VirtualPrinter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 
 namespace nalo::sim {
 

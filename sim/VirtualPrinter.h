@@ -109,7 +109,7 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
     };
     struct Answer {
         uint64_t id = 0;
-        bool paced = false;  // the latency before it has passed
+        bool paced = false;     // the latency before it has passed
         bool followUp = false;  // second half of an offline/online answer, held back a moment
         std::deque<Transfer> transfers;
     };

@@ -5,12 +5,13 @@
 
 namespace nalo::cli {
 namespace {
-const CommandRegistration reg{Command{
-    "version", "version                     print the product name and version", "",
-    [](const std::vector<std::string>& args) {
-        if (!args.empty()) return UsageError("version takes no arguments");
-        std::printf("Nalo 10.3\n");
-        return 0;
-    }}};
+const CommandRegistration reg{
+    Command{"version", "version                     print the product name and version", "",
+            [](const std::vector<std::string>& args) {
+                if (!args.empty())
+                    return UsageError("version takes no arguments");
+                std::printf("Nalo 10.3\n");
+                return 0;
+            }}};
 }  // namespace
 }  // namespace nalo::cli

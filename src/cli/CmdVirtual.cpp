@@ -163,7 +163,7 @@ int Create(const std::vector<std::string>& args) {
         return UsageError("virtual create: no folder given");
     }
     const std::string dir = args[1];
-    sim::VirtualMachineSpec machineSpec;
+    sim::VirtualMachineDescription machine;
     std::vector<std::pair<std::string, std::string>> usb;  // model file, serial
     sim::PrinterBehaviour behaviour;
     bool given = false;
@@ -182,21 +182,21 @@ int Create(const std::vector<std::string>& args) {
                 model = value.substr(0, colon);
                 serial = value.substr(colon + 1);
             }
-            sim::UsbPrinterSpec u;
+            sim::UsbPrinterDescription u;
             u.modelFile = model;
             u.serial = serial;
-            machineSpec.usb.push_back(u);
+            machine.usb.push_back(u);
             given = true;
         } else if (a == "--parallel") {
             if (!TakeValue(args, i, value, error))
                 return UsageError("virtual create: " + error);
-            sim::ParallelPortSpec p;
+            sim::ParallelPortDescription p;
             auto colon = value.find(':');
             p.port = value.substr(0, colon);
             p.modelFile = colon == std::string::npos || colon + 1 == value.size()
                               ? kDefaultModel
                               : value.substr(colon + 1);
-            machineSpec.parallel.push_back(p);
+            machine.parallel.push_back(p);
             given = true;
         } else if (a == "--latency") {
             if (!TakeValue(args, i, value, error))
@@ -217,24 +217,24 @@ int Create(const std::vector<std::string>& args) {
             if (value != "1" && value != "2") {
                 return UsageError("virtual create: --os-family must be 1 or 2");
             }
-            machineSpec.osFamily = value[0] - '0';
+            machine.osFamily = value[0] - '0';
         } else {
             return UsageError("virtual create: unknown argument '" + a + "'");
         }
     }
     if (!given) {
-        sim::UsbPrinterSpec u;
+        sim::UsbPrinterDescription u;
         u.modelFile = kDefaultModel;
-        machineSpec.usb.push_back(u);
-        machineSpec.parallel.push_back(sim::ParallelPortSpec{"LPT1", kDefaultModel});
+        machine.usb.push_back(u);
+        machine.parallel.push_back(sim::ParallelPortDescription{"LPT1", kDefaultModel});
     }
-    for (auto& u : machineSpec.usb)
+    for (auto& u : machine.usb)
         u.behaviour = behaviour;
 
-    if (!sim::CheckVirtualMachineSpec(dir, machineSpec, &error)) {
+    if (!sim::CheckVirtualMachineDescription(dir, machine, &error)) {
         return UsageError("virtual create: " + error);
     }
-    if (!sim::CreateVirtualMachine(dir, machineSpec, &error))
+    if (!sim::CreateVirtualMachine(dir, machine, &error))
         return Fail("virtual create: " + error);
     return Show(dir);
 }

@@ -9,9 +9,9 @@
 namespace nalo::cli {
 
 struct Command {
-    std::string name;     // command word ("compose", "virtual create" is "virtual")
-    std::string synopsis; // one usage line shown by --help
-    std::string help;     // further lines for "naloctl help NAME" / "NAME --help"
+    std::string name;      // command word ("compose", "virtual create" is "virtual")
+    std::string synopsis;  // one usage line shown by --help
+    std::string help;      // further lines for "naloctl help NAME" / "NAME --help"
     // args: everything after the command word. Returns the process exit status.
     std::function<int(const std::vector<std::string>& args)> run;
 };

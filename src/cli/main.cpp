@@ -27,8 +27,10 @@ void PrintHelp() {
         "Usage: naloctl COMMAND [ARGS] [OPTIONS]   (options come after the command word)\n\n"
         "Commands:\n");
     auto cmds = Commands();
-    std::sort(cmds.begin(), cmds.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
-    for (const auto& c : cmds) std::printf("  %s\n", c.synopsis.c_str());
+    std::sort(cmds.begin(), cmds.end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
+    for (const auto& c : cmds)
+        std::printf("  %s\n", c.synopsis.c_str());
     std::printf("\n'naloctl COMMAND --help' describes one command.\n");
 }
 
@@ -38,7 +40,8 @@ void PrintHelp() {
 int main(int argc, char** argv) {
     using namespace nalo::cli;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return UsageError("no command given");
+    if (args.empty())
+        return UsageError("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         if (args.size() > 1 && args[0] == "help") {
             args = {args[1], "--help"};
@@ -48,7 +51,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& c : Commands()) {
-        if (c.name != args[0]) continue;
+        if (c.name != args[0])
+            continue;
         std::vector<std::string> rest(args.begin() + 1, args.end());
         if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
             std::printf("Usage: naloctl %s\n%s", c.synopsis.c_str(), c.help.c_str());

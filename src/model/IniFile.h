@@ -11,7 +11,7 @@
 namespace nalo::model {
 
 class IniFile {
-public:
+  public:
     // Loads (once per path and process, see Open) the file at path. A missing or unreadable file
     // behaves as an empty file.
     static std::shared_ptr<const IniFile> Open(const std::string& path);
@@ -45,7 +45,7 @@ public:
     struct Impl;
     explicit IniFile(std::shared_ptr<Impl> impl);
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 

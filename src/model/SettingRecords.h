@@ -63,13 +63,14 @@ const std::vector<CatalogueEntry>& SettingCatalogue();
 // Every record of one model, filled by LoadSettingDefinitions. Records are addressed by section
 // name (case-sensitive, as in the catalogue); a section the file lacks gives the defaults.
 struct SettingDefinitions {
-    // Parallel to SettingCatalogue(): index i holds the record of entry i in the member of its kind.
-    std::vector<ListSetting> lists;                 // 90, catalogue order
-    std::vector<ToggleSetting> toggles;             // 21
-    std::vector<RangeSetting> ranges;               // 3
-    std::vector<RangeValueSetting> rangeValues;     // 4
-    std::vector<RangeChoiceSetting> rangeChoices;   // 7
-    std::vector<TextSetting> texts;                 // 6
+    // Parallel to SettingCatalogue(): index i holds the record of entry i in the member of its
+    // kind.
+    std::vector<ListSetting> lists;                // 90, catalogue order
+    std::vector<ToggleSetting> toggles;            // 21
+    std::vector<RangeSetting> ranges;              // 3
+    std::vector<RangeValueSetting> rangeValues;    // 4
+    std::vector<RangeChoiceSetting> rangeChoices;  // 7
+    std::vector<TextSetting> texts;                // 6
 
     const ListSetting* List(const std::string& section) const;
     const ToggleSetting* Toggle(const std::string& section) const;

@@ -1,9 +1,9 @@
 // Real and fake clocks.
 #include "platform/Clock.h"
 
+#include <time.h>
 #include <chrono>
 #include <thread>
-#include <time.h>
 
 namespace nalo::platform {
 
@@ -30,9 +30,12 @@ void FakeClock::SleepMs(uint32_t ms) {
 
 bool FakeClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                         uint32_t ms, const std::function<bool()>& pred) {
-    if (pred()) return true;
-    if (ms == 0) return false;
-    if (cv.wait_for(lock, std::chrono::milliseconds(graceMs_), pred)) return true;
+    if (pred())
+        return true;
+    if (ms == 0)
+        return false;
+    if (cv.wait_for(lock, std::chrono::milliseconds(graceMs_), pred))
+        return true;
     now_ += ms;
     ++timedOut_;
     return pred();

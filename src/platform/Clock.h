@@ -11,7 +11,7 @@
 namespace nalo::platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
 
     // Monotonic milliseconds.
@@ -28,7 +28,7 @@ public:
 
 // Real time (CLOCK_MONOTONIC).
 class SteadyClock final : public Clock {
-public:
+  public:
     uint64_t NowMs() override;
     void SleepMs(uint32_t ms) override;
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
@@ -40,7 +40,7 @@ public:
 // and, if they do not, advances the time by ms and reports the time-out. Sleeps are recorded so
 // tests can assert on the pauses an algorithm took.
 class FakeClock final : public Clock {
-public:
+  public:
     explicit FakeClock(uint32_t graceMs = 250) : graceMs_(graceMs) {}
 
     uint64_t NowMs() override { return now_.load(); }
@@ -53,7 +53,7 @@ public:
     uint64_t SleptMs() const { return slept_.load(); }
     uint64_t TimedOutWaits() const { return timedOut_.load(); }
 
-private:
+  private:
     uint32_t graceMs_;
     std::atomic<uint64_t> now_{1000};
     std::atomic<uint64_t> slept_{0};

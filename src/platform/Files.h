@@ -7,7 +7,7 @@
 namespace nalo::platform {
 
 class Files {
-public:
+  public:
     virtual ~Files() = default;
 
     // The user's temporary folder, without a trailing separator.

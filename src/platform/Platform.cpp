@@ -18,20 +18,26 @@ std::once_flag defaultOnce;
 
 std::string DefaultStateDir() {
     const char* env = std::getenv("NALO_STATE_DIR");
-    if (env && *env) return env;
+    if (env && *env)
+        return env;
     return "/var/lib/nalo";
 }
 
 Platform& Current() {
     std::call_once(defaultOnce, [] {
         Platform& p = Slot();
-        if (!p.clock) p = linuxbackend::DefaultPlatform();
+        if (!p.clock)
+            p = linuxbackend::DefaultPlatform();
     });
     return Slot();
 }
 
-PlatformScope::PlatformScope(const Platform& ctx) : previous_(Current()) { Slot() = ctx; }
+PlatformScope::PlatformScope(const Platform& ctx) : previous_(Current()) {
+    Slot() = ctx;
+}
 
-PlatformScope::~PlatformScope() { Slot() = previous_; }
+PlatformScope::~PlatformScope() {
+    Slot() = previous_;
+}
 
 }  // namespace nalo::platform

@@ -35,13 +35,13 @@ Platform& Current();
 
 // Installs ctx for as long as the scope lives; the previous context comes back afterwards.
 class PlatformScope {
-public:
+  public:
     explicit PlatformScope(const Platform& ctx);
     ~PlatformScope();
     PlatformScope(const PlatformScope&) = delete;
     PlatformScope& operator=(const PlatformScope&) = delete;
 
-private:
+  private:
     Platform previous_;
 };
 

@@ -1,16 +1,16 @@
 // REGEDIT4 registry store.
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace nalo::platform {
 
@@ -21,37 +21,47 @@ constexpr std::string_view kHive = "HKEY_LOCAL_MACHINE";
 std::string Upper(std::string_view s) {
     std::string r(s);
     for (auto& c : r) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     }
     return r;
 }
 
 bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
     }
     return true;
 }
 
 std::string StripKey(std::string_view key) {
     std::string k(key);
-    while (!k.empty() && k.back() == '\\') k.pop_back();
-    while (!k.empty() && k.front() == '\\') k.erase(k.begin());
+    while (!k.empty() && k.back() == '\\')
+        k.pop_back();
+    while (!k.empty() && k.front() == '\\')
+        k.erase(k.begin());
     if (k.size() >= kHive.size() && IEquals(std::string_view(k).substr(0, kHive.size()), kHive)) {
         k.erase(0, kHive.size());
-        while (!k.empty() && k.front() == '\\') k.erase(k.begin());
+        while (!k.empty() && k.front() == '\\')
+            k.erase(k.begin());
     }
     return k;
 }
 
 std::string DirOf(const std::string& path) {
     auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -63,7 +73,8 @@ std::string EscapeString(std::string_view s) {
     std::string r;
     r.reserve(s.size() + 2);
     for (char c : s) {
-        if (c == '\\' || c == '"') r.push_back('\\');
+        if (c == '\\' || c == '"')
+            r.push_back('\\');
         r.push_back(c);
     }
     return r;
@@ -73,7 +84,8 @@ std::optional<std::string> UnescapeString(std::string_view q) {
     std::string r;
     for (size_t i = 0; i < q.size(); ++i) {
         if (q[i] == '\\') {
-            if (i + 1 >= q.size()) return std::nullopt;
+            if (i + 1 >= q.size())
+                return std::nullopt;
             r.push_back(q[++i]);
         } else {
             r.push_back(q[i]);
@@ -86,40 +98,49 @@ std::optional<std::string> UnescapeString(std::string_view q) {
 
 Registry::Registry(std::string filePath) : path_(std::move(filePath)) {}
 
-std::string Registry::Normalise(std::string_view key) { return Upper(StripKey(key)); }
+std::string Registry::Normalise(std::string_view key) {
+    return Upper(StripKey(key));
+}
 
 int Registry::FindKey(const std::vector<Key>& keys, std::string_view normalised) {
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (Upper(keys[i].path) == normalised) return static_cast<int>(i);
+        if (Upper(keys[i].path) == normalised)
+            return static_cast<int>(i);
     }
     return -1;
 }
 
 void Registry::LoadIfChanged() const {
-    struct stat st{};
+    struct stat st {};
     if (stat(path_.c_str(), &st) != 0) {
         keys_.clear();
         stamp_ = Stamp{};
         return;
     }
-    long long mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    if (mtimeNs == stamp_.mtimeNs && st.st_size == stamp_.size && st.st_ino == stamp_.inode) return;
+    long long mtimeNs =
+        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    if (mtimeNs == stamp_.mtimeNs && st.st_size == stamp_.size && st.st_ino == stamp_.inode)
+        return;
 
     std::ifstream in(path_, std::ios::binary);
     std::vector<Key> keys;
     std::string line;
     Key* current = nullptr;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';') continue;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
         if (line[0] == '[') {
             auto close = line.rfind(']');
-            if (close == std::string::npos) continue;
+            if (close == std::string::npos)
+                continue;
             std::string p = StripKey(line.substr(1, close - 1));
             // A key implies its parents, as an imported .reg file creates them.
             for (size_t cut = p.find('\\'); cut != std::string::npos; cut = p.find('\\', cut + 1)) {
                 std::string parent = p.substr(0, cut);
-                if (FindKey(keys, Upper(parent)) < 0) keys.push_back(Key{parent, {}});
+                if (FindKey(keys, Upper(parent)) < 0)
+                    keys.push_back(Key{parent, {}});
             }
             int idx = FindKey(keys, Upper(p));
             if (idx < 0) {
@@ -129,7 +150,8 @@ void Registry::LoadIfChanged() const {
             current = &keys[static_cast<size_t>(idx)];
             continue;
         }
-        if (!current) continue;
+        if (!current)
+            continue;
         // "name"=value  or @=value
         Value v;
         size_t pos = 0;
@@ -139,22 +161,27 @@ void Registry::LoadIfChanged() const {
             size_t i = 1;
             std::string raw;
             while (i < line.size() && line[i] != '"') {
-                if (line[i] == '\\' && i + 1 < line.size()) raw.push_back(line[i++]);
+                if (line[i] == '\\' && i + 1 < line.size())
+                    raw.push_back(line[i++]);
                 raw.push_back(line[i++]);
             }
-            if (i >= line.size()) continue;
+            if (i >= line.size())
+                continue;
             auto name = regfile::UnescapeString(raw);
-            if (!name) continue;
+            if (!name)
+                continue;
             v.name = *name;
             pos = i + 1;
         } else {
             continue;
         }
-        if (pos >= line.size() || line[pos] != '=') continue;
+        if (pos >= line.size() || line[pos] != '=')
+            continue;
         std::string data = line.substr(pos + 1);
         if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
             auto text = regfile::UnescapeString(std::string_view(data).substr(1, data.size() - 2));
-            if (!text) continue;
+            if (!text)
+                continue;
             v.text = *text;
         } else if (data.size() > 6 && IEquals(std::string_view(data).substr(0, 6), "dword:")) {
             v.isDword = true;
@@ -179,7 +206,8 @@ RegStatus Registry::Save(const std::vector<Key>& keys) {
     out << "REGEDIT4\r\n";
     for (const auto& k : keys) {
         out << "\r\n[" << kHive;
-        if (!k.path.empty()) out << '\\' << k.path;
+        if (!k.path.empty())
+            out << '\\' << k.path;
         out << "]\r\n";
         for (const auto& v : k.values) {
             if (v.name.empty()) {
@@ -199,13 +227,15 @@ RegStatus Registry::Save(const std::vector<Key>& keys) {
     const std::string text = out.str();
     std::string tmp = path_ + ".tmp." + std::to_string(getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-    if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? RegStatus::AccessDenied
-                                                                           : RegStatus::IoError;
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EROFS ? RegStatus::AccessDenied
+                                                                   : RegStatus::IoError;
     size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ::close(fd);
             ::unlink(tmp.c_str());
             return RegStatus::IoError;
@@ -233,11 +263,13 @@ bool Registry::Writable() const {
 
 RegStatus Registry::Mutate(const std::function<RegStatus(std::vector<Key>&)>& change) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!Writable()) return RegStatus::AccessDenied;
+    if (!Writable())
+        return RegStatus::AccessDenied;
     // Serialise writers of other processes (a naloctl command next to a running daemon).
     std::string lockPath = path_ + ".lock";
     int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-    if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+    if (lockFd >= 0)
+        ::flock(lockFd, LOCK_EX);
     stamp_ = Stamp{};  // always start from what is on disk now
     LoadIfChanged();
     std::vector<Key> keys = keys_;
@@ -259,8 +291,10 @@ RegStatus Registry::Mutate(const std::function<RegStatus(std::vector<Key>&)>& ch
 RegStatus Registry::OpenKey(std::string_view key, RegAccess access) const {
     std::lock_guard<std::mutex> guard(mutex_);
     LoadIfChanged();
-    if (FindKey(keys_, Normalise(key)) < 0) return RegStatus::NotFound;
-    if (access == RegAccess::Full && !Writable()) return RegStatus::AccessDenied;
+    if (FindKey(keys_, Normalise(key)) < 0)
+        return RegStatus::NotFound;
+    if (access == RegAccess::Full && !Writable())
+        return RegStatus::AccessDenied;
     return RegStatus::Ok;
 }
 
@@ -272,8 +306,10 @@ RegStatus Registry::CreateKey(std::string_view key) {
         while (true) {
             size_t next = stripped.find('\\', pos);
             std::string prefix = next == std::string::npos ? stripped : stripped.substr(0, next);
-            if (!prefix.empty() && FindKey(keys, Upper(prefix)) < 0) keys.push_back(Key{prefix, {}});
-            if (next == std::string::npos) break;
+            if (!prefix.empty() && FindKey(keys, Upper(prefix)) < 0)
+                keys.push_back(Key{prefix, {}});
+            if (next == std::string::npos)
+                break;
             pos = next + 1;
         }
         return RegStatus::Ok;
@@ -283,7 +319,8 @@ RegStatus Registry::CreateKey(std::string_view key) {
 RegStatus Registry::DeleteKey(std::string_view key) {
     const std::string n = Normalise(key);
     return Mutate([&](std::vector<Key>& keys) {
-        if (FindKey(keys, n) < 0) return RegStatus::NotFound;
+        if (FindKey(keys, n) < 0)
+            return RegStatus::NotFound;
         keys.erase(std::remove_if(keys.begin(), keys.end(),
                                   [&](const Key& k) {
                                       std::string u = Upper(k.path);
@@ -298,10 +335,12 @@ RegStatus Registry::ReadDword(std::string_view key, std::string_view name, uint3
     std::lock_guard<std::mutex> guard(mutex_);
     LoadIfChanged();
     int k = FindKey(keys_, Normalise(key));
-    if (k < 0) return RegStatus::NotFound;
+    if (k < 0)
+        return RegStatus::NotFound;
     for (const auto& v : keys_[static_cast<size_t>(k)].values) {
         if (IEquals(v.name, name)) {
-            if (!v.isDword) return RegStatus::WrongType;
+            if (!v.isDword)
+                return RegStatus::WrongType;
             out = v.dword;
             return RegStatus::Ok;
         }
@@ -309,14 +348,17 @@ RegStatus Registry::ReadDword(std::string_view key, std::string_view name, uint3
     return RegStatus::NotFound;
 }
 
-RegStatus Registry::ReadString(std::string_view key, std::string_view name, std::string& out) const {
+RegStatus Registry::ReadString(std::string_view key, std::string_view name,
+                               std::string& out) const {
     std::lock_guard<std::mutex> guard(mutex_);
     LoadIfChanged();
     int k = FindKey(keys_, Normalise(key));
-    if (k < 0) return RegStatus::NotFound;
+    if (k < 0)
+        return RegStatus::NotFound;
     for (const auto& v : keys_[static_cast<size_t>(k)].values) {
         if (IEquals(v.name, name)) {
-            if (v.isDword) return RegStatus::WrongType;
+            if (v.isDword)
+                return RegStatus::WrongType;
             out = v.text;
             return RegStatus::Ok;
         }
@@ -334,10 +376,13 @@ RegStatus Registry::WriteDword(std::string_view key, std::string_view name, uint
     const std::string n = Normalise(key);
     return Mutate([&](std::vector<Key>& keys) {
         int k = FindKey(keys, n);
-        if (k < 0) return RegStatus::NotFound;
+        if (k < 0)
+            return RegStatus::NotFound;
         auto& vals = keys[static_cast<size_t>(k)].values;
-        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value& x) { return IEquals(x.name, name); });
-        if (it == vals.end()) it = vals.insert(vals.end(), MakeValue(name));
+        auto it = std::find_if(vals.begin(), vals.end(),
+                               [&](const Value& x) { return IEquals(x.name, name); });
+        if (it == vals.end())
+            it = vals.insert(vals.end(), MakeValue(name));
         it->isDword = true;
         it->dword = value;
         it->text.clear();
@@ -345,14 +390,18 @@ RegStatus Registry::WriteDword(std::string_view key, std::string_view name, uint
     });
 }
 
-RegStatus Registry::WriteString(std::string_view key, std::string_view name, std::string_view value) {
+RegStatus Registry::WriteString(std::string_view key, std::string_view name,
+                                std::string_view value) {
     const std::string n = Normalise(key);
     return Mutate([&](std::vector<Key>& keys) {
         int k = FindKey(keys, n);
-        if (k < 0) return RegStatus::NotFound;
+        if (k < 0)
+            return RegStatus::NotFound;
         auto& vals = keys[static_cast<size_t>(k)].values;
-        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value& x) { return IEquals(x.name, name); });
-        if (it == vals.end()) it = vals.insert(vals.end(), MakeValue(name));
+        auto it = std::find_if(vals.begin(), vals.end(),
+                               [&](const Value& x) { return IEquals(x.name, name); });
+        if (it == vals.end())
+            it = vals.insert(vals.end(), MakeValue(name));
         it->isDword = false;
         it->dword = 0;
         it->text = std::string(value);
@@ -364,10 +413,13 @@ RegStatus Registry::DeleteValue(std::string_view key, std::string_view name) {
     const std::string n = Normalise(key);
     return Mutate([&](std::vector<Key>& keys) {
         int k = FindKey(keys, n);
-        if (k < 0) return RegStatus::NotFound;
+        if (k < 0)
+            return RegStatus::NotFound;
         auto& vals = keys[static_cast<size_t>(k)].values;
-        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value& x) { return IEquals(x.name, name); });
-        if (it == vals.end()) return RegStatus::NotFound;
+        auto it = std::find_if(vals.begin(), vals.end(),
+                               [&](const Value& x) { return IEquals(x.name, name); });
+        if (it == vals.end())
+            return RegStatus::NotFound;
         vals.erase(it);
         return RegStatus::Ok;
     });
@@ -377,19 +429,23 @@ RegStatus Registry::EnumSubKey(std::string_view key, size_t index, std::string& 
     std::lock_guard<std::mutex> guard(mutex_);
     LoadIfChanged();
     const std::string n = Normalise(key);
-    if (!n.empty() && FindKey(keys_, n) < 0) return RegStatus::NotFound;
+    if (!n.empty() && FindKey(keys_, n) < 0)
+        return RegStatus::NotFound;
     const std::string prefix = n.empty() ? std::string() : n + "\\";
     std::vector<std::string> seen;
     for (const auto& k : keys_) {
         std::string u = Upper(k.path);
-        if (u.size() <= prefix.size() || u.compare(0, prefix.size(), prefix) != 0) continue;
+        if (u.size() <= prefix.size() || u.compare(0, prefix.size(), prefix) != 0)
+            continue;
         std::string rest = k.path.substr(prefix.size());
         auto slash = rest.find('\\');
         std::string child = slash == std::string::npos ? rest : rest.substr(0, slash);
-        if (std::none_of(seen.begin(), seen.end(), [&](const std::string& s) { return IEquals(s, child); }))
+        if (std::none_of(seen.begin(), seen.end(),
+                         [&](const std::string& s) { return IEquals(s, child); }))
             seen.push_back(child);
     }
-    if (index >= seen.size()) return RegStatus::NotFound;
+    if (index >= seen.size())
+        return RegStatus::NotFound;
     name = seen[index];
     return RegStatus::Ok;
 }
@@ -397,7 +453,8 @@ RegStatus Registry::EnumSubKey(std::string_view key, size_t index, std::string& 
 size_t Registry::SubKeyCount(std::string_view key) const {
     size_t i = 0;
     std::string ignored;
-    while (EnumSubKey(key, i, ignored) == RegStatus::Ok) ++i;
+    while (EnumSubKey(key, i, ignored) == RegStatus::Ok)
+        ++i;
     return i;
 }
 

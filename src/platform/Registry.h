@@ -27,7 +27,7 @@ enum class RegStatus {
 enum class RegAccess { Read, Full };
 
 class Registry {
-public:
+  public:
     // filePath: the REGEDIT4 file; created on the first write when missing.
     explicit Registry(std::string filePath);
 
@@ -60,7 +60,7 @@ public:
     // (never world-writable).
     static constexpr unsigned kFileMode = 0644;
 
-private:
+  private:
     struct Value {
         std::string name;
         bool isDword = false;
@@ -72,8 +72,8 @@ private:
         std::vector<Value> values;
     };
 
-    void LoadIfChanged() const;                      // mutex_ held
-    RegStatus Save(const std::vector<Key>& keys);    // mutex_ held
+    void LoadIfChanged() const;                    // mutex_ held
+    RegStatus Save(const std::vector<Key>& keys);  // mutex_ held
     RegStatus Mutate(const std::function<RegStatus(std::vector<Key>&)>& change);
     static Value MakeValue(std::string_view name);
     static std::string Normalise(std::string_view key);

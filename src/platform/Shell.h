@@ -7,15 +7,16 @@
 namespace nalo::platform {
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
-    // Opens file (relative to folder when not absolute). Returns true when the request was handed on.
+    // Opens file (relative to folder when not absolute). Returns true when the request was handed
+    // on.
     virtual bool Open(const std::string& file, const std::string& folder) = 0;
 };
 
 // Records what would have been opened (virtual machine, tests).
 class RecordingShell final : public Shell {
-public:
+  public:
     bool Open(const std::string& file, const std::string& folder) override {
         opened.push_back(folder.empty() ? file : folder + "/" + file);
         return true;

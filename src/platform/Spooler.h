@@ -7,7 +7,7 @@
 namespace nalo::platform {
 
 struct SpoolerObject {
-    std::string subkey;  // object (queue) name as enumerated
+    std::string subkey;    // object (queue) name as enumerated
     bool openable = true;  // false: the object exists but cannot be opened for reading
     bool hasDriver = false;
     std::string driver;  // "Printer Driver"
@@ -18,7 +18,7 @@ struct SpoolerObject {
 };
 
 class Spooler {
-public:
+  public:
     virtual ~Spooler() = default;
     // Fills objects in enumeration order. False when the printer list cannot be read at all.
     virtual bool ListPrinters(std::vector<SpoolerObject>& objects) = 0;

@@ -8,7 +8,7 @@
 namespace nalo::platform {
 
 class System {
-public:
+  public:
     virtual ~System() = default;
 
     // 0 unknown, 1 the old consumer family, 2 the modern family.

@@ -14,7 +14,7 @@ namespace nalo::platform {
 // One open pipe of a USB printer interface. Write and Read are called from different threads
 // (the application thread writes PIPE00, the link's reader thread reads PIPE01).
 class UsbPipe {
-public:
+  public:
     virtual ~UsbPipe() = default;
 
     // Writes all bytes or fails. Returns 0 and *written = count on success, otherwise an error
@@ -35,7 +35,7 @@ public:
 enum class UsbInterfaceClass { Device = 1, Printer = 2 };
 
 class UsbBus {
-public:
+  public:
     virtual ~UsbBus() = default;
 
     // Interface number 0 of the device at index (0..126) of the class, restricted to present

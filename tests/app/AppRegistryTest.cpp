@@ -14,7 +14,7 @@ class AppRegistryTest : public VirtualMachineTest {
   protected:
     void SetUp() override {
         VirtualMachineTest::SetUp();
-        Boot(sim::VirtualMachineSpec{});
+        Boot(sim::VirtualMachineDescription{});
     }
 };
 

@@ -21,9 +21,9 @@ Table Sorted(const TextTable& t) {
     return Table(t.begin(), t.end());
 }
 
-sim::SpoolerObjectSpec Object(const std::string& subkey, const std::string& name,
-                              const std::string& driver, const std::string& port) {
-    sim::SpoolerObjectSpec o;
+sim::SpoolerObjectDescription Object(const std::string& subkey, const std::string& name,
+                                     const std::string& driver, const std::string& port) {
+    sim::SpoolerObjectDescription o;
     o.subkey = subkey;
     o.name = name;
     o.driver = driver;
@@ -33,12 +33,12 @@ sim::SpoolerObjectSpec Object(const std::string& subkey, const std::string& name
 
 class DiscoveryTest : public VirtualMachineTest {
   protected:
-    PrinterTables Discover(const std::vector<sim::SpoolerObjectSpec>& objects,
+    PrinterTables Discover(const std::vector<sim::SpoolerObjectDescription>& objects,
                            std::vector<std::string>* modelFiles = nullptr) {
-        sim::VirtualMachineSpec machineSpec;
-        machineSpec.defaultSpoolerObjects = false;
-        machineSpec.spoolerObjects = objects;
-        Boot(machineSpec);
+        sim::VirtualMachineDescription machine;
+        machine.defaultSpoolerObjects = false;
+        machine.spoolerObjects = objects;
+        Boot(machine);
         std::vector<std::string> files;
         FindModelFiles(files);
         if (modelFiles)
@@ -98,9 +98,9 @@ TEST_F(DiscoveryTest, LastModelFileListingADriverWins) {
 }
 
 TEST_F(DiscoveryTest, UnreadableSpoolerIsReportedAndLeavesNoPrinters) {
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.usb.push_back(Usb(kCorvaneModel));
-    Boot(machineSpec);
+    sim::VirtualMachineDescription machine;
+    machine.usb.push_back(Usb(kCorvaneModel));
+    Boot(machine);
     ASSERT_EQ(Reg().DeleteKey(platform::virt::kSpoolerPrintersKey), platform::RegStatus::Ok);
 
     ScriptedUi ui;
@@ -115,18 +115,18 @@ TEST_F(DiscoveryTest, UnreadableSpoolerIsReportedAndLeavesNoPrinters) {
 }
 
 TEST_F(DiscoveryTest, ChooserListsOnlyThePrintersThatAnsweredSorted) {
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.defaultSpoolerObjects = false;
+    sim::VirtualMachineDescription machine;
+    machine.defaultSpoolerObjects = false;
     int serial = 0;
     for (char code : {'F', '?', 'F'}) {
         auto usb = Usb(kCorvaneModel, "SN" + std::to_string(++serial));
         usb.behaviour.modelCode = code;
-        machineSpec.usb.push_back(usb);
+        machine.usb.push_back(usb);
     }
-    machineSpec.spoolerObjects = {Object("c", "Gamma", "Corvane Q380", "USB003"),
-                           Object("a", "Alpha", "Corvane Q380", "USB002"),
-                           Object("b", "Beta", "Corvane Q380", "USB001")};
-    Boot(machineSpec);
+    machine.spoolerObjects = {Object("c", "Gamma", "Corvane Q380", "USB003"),
+                              Object("a", "Alpha", "Corvane Q380", "USB002"),
+                              Object("b", "Beta", "Corvane Q380", "USB001")};
+    Boot(machine);
     ScriptedUi ui;
     ui.chooser = {std::nullopt};
     CSettingsApp settingsApp(ui);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/PrinterDoc.h"
+#include "app/ScriptedUi.h"
 #include "app/SettingsApp.h"
 #include "exchange/Exchange.h"
 #include "link/Slc.h"
@@ -16,7 +17,6 @@
 #include "platform/linux/LinuxFiles.h"
 #include "platform/linux/PosixSystem.h"
 #include "platform/linux/UsblpBus.h"
-#include "app/ScriptedUi.h"
 #include "support/FakeUsblpTree.h"
 #include "support/PrinterDaemon.h"
 #include "support/PrivateCupsd.h"

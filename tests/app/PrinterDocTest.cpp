@@ -89,29 +89,29 @@ Bytes ReadFile(const std::string& path) {
 class DocTest : public VirtualMachineTest {
   protected:
     void StartUsb() {
-        sim::VirtualMachineSpec machineSpec;
-        machineSpec.usb.push_back(Usb(kCorvaneModel, "SN1"));
-        Boot(machineSpec);
+        sim::VirtualMachineDescription machine;
+        machine.usb.push_back(Usb(kCorvaneModel, "SN1"));
+        Boot(machine);
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(doc_->connectionMode, 0);
         printer_ = vm_->Printer("USB001");
         printer_->ClearRecords();
     }
     void StartParallel() {
-        sim::VirtualMachineSpec machineSpec;
-        machineSpec.parallel.push_back(Lpt(kCorvaneModel));
-        Boot(machineSpec);
+        sim::VirtualMachineDescription machine;
+        machine.parallel.push_back(Lpt(kCorvaneModel));
+        Boot(machine);
         ui_.noticeTicked = {false};
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(doc_->connectionMode, 1);
         ASSERT_FALSE(doc_->noPrinter);
     }
     void StartWithoutPrinter() {
-        sim::VirtualMachineSpec machineSpec;
+        sim::VirtualMachineDescription machine;
         auto usb = Usb(kCorvaneModel, "SN1");
         usb.behaviour.modelCode = '?';
-        machineSpec.usb.push_back(usb);
-        Boot(machineSpec);
+        machine.usb.push_back(usb);
+        Boot(machine);
         ui_.noPrinter = {true};
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_TRUE(doc_->noPrinter);

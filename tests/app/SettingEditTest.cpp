@@ -20,9 +20,9 @@ class SettingEditTest : public VirtualMachineTest {
   protected:
     void SetUp() override {
         VirtualMachineTest::SetUp();
-        sim::VirtualMachineSpec machineSpec;
-        machineSpec.parallel.push_back(Lpt(kCorvaneModel));
-        Boot(machineSpec);
+        sim::VirtualMachineDescription machine;
+        machine.parallel.push_back(Lpt(kCorvaneModel));
+        Boot(machine);
         ui_.noticeTicked = {false};
         app_ = std::make_unique<CSettingsApp>(ui_);
         ASSERT_TRUE(app_->InitInstance());

@@ -27,9 +27,9 @@ UiEvent Error(const char* textValue, const char* caption) {
     return {"message", textValue, caption, MessageIcon::Error};
 }
 
-sim::SpoolerObjectSpec Object(const std::string& name, const std::string& driver,
-                              const std::string& port) {
-    sim::SpoolerObjectSpec o;
+sim::SpoolerObjectDescription Object(const std::string& name, const std::string& driver,
+                                     const std::string& port) {
+    sim::SpoolerObjectDescription o;
     o.name = name;
     o.driver = driver;
     o.port = port;
@@ -42,7 +42,7 @@ struct StartupRow {
     // objects named by the row.
     std::vector<char> usbModelCodes;
     bool parallelPrinter = false;
-    std::vector<sim::SpoolerObjectSpec> objects;
+    std::vector<sim::SpoolerObjectDescription> objects;
     bool withoutModelFiles = false;
     // Script.
     std::deque<bool> noPrinterAnswers;
@@ -241,19 +241,19 @@ class StartupTable : public VirtualMachineTest, public ::testing::WithParamInter
 
 TEST_P(StartupTable, ShowsAndAsksExactlyThis) {
     const StartupRow& row = GetParam();
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.defaultSpoolerObjects = false;
+    sim::VirtualMachineDescription machine;
+    machine.defaultSpoolerObjects = false;
     int serial = 0;
     for (char code : row.usbModelCodes) {
         // Identical printers are told apart by their serial numbers.
         auto usb = Usb(kCorvaneModel, "SN" + std::to_string(++serial));
         usb.behaviour.modelCode = code;
-        machineSpec.usb.push_back(usb);
+        machine.usb.push_back(usb);
     }
     if (row.parallelPrinter)
-        machineSpec.parallel.push_back(Lpt(kCorvaneModel));
-    machineSpec.spoolerObjects = row.objects;
-    Boot(machineSpec);
+        machine.parallel.push_back(Lpt(kCorvaneModel));
+    machine.spoolerObjects = row.objects;
+    Boot(machine);
     if (row.withoutModelFiles)
         EnterScratchFolder();
 
@@ -302,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, StartupTable, ::testing::ValuesIn(Rows()),
 class StartupTest : public VirtualMachineTest {
   protected:
     void BootOneUsb(int osFamily = 2) {
-        sim::VirtualMachineSpec machineSpec;
-        machineSpec.usb.push_back(Usb(kCorvaneModel));
-        machineSpec.osFamily = osFamily;
-        Boot(machineSpec);
+        sim::VirtualMachineDescription machine;
+        machine.usb.push_back(Usb(kCorvaneModel));
+        machine.osFamily = osFamily;
+        Boot(machine);
     }
 };
 
@@ -347,9 +347,9 @@ TEST_F(StartupTest, FirstStartCreatesTheKeyWithUsRegionAndTheSaveFolder) {
 }
 
 TEST_F(StartupTest, RegionInLowerCaseSelectsTheOtherRegionsDefaults) {
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.parallel.push_back(Lpt(kCorvaneModel));
-    Boot(machineSpec);
+    sim::VirtualMachineDescription machine;
+    machine.parallel.push_back(Lpt(kCorvaneModel));
+    Boot(machine);
     ASSERT_EQ(Reg().CreateKey(kAppKey), platform::RegStatus::Ok);
     ASSERT_EQ(Reg().WriteString(kAppKey, "RegionalSettings", "us"), platform::RegStatus::Ok);
     ASSERT_EQ(Reg().WriteDword(kAppKey, "ShowNonBidiDialog", 0), platform::RegStatus::Ok);
@@ -376,9 +376,9 @@ TEST_F(StartupTest, RegionInLowerCaseSelectsTheOtherRegionsDefaults) {
 }
 
 TEST_F(StartupTest, OemModelSuffixesTheRegistryValueNames) {
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.usb.push_back(Usb(kArvoModel));
-    Boot(machineSpec);
+    sim::VirtualMachineDescription machine;
+    machine.usb.push_back(Usb(kArvoModel));
+    Boot(machine);
     ScriptedUi ui;
     CSettingsApp settingsApp(ui);
     ASSERT_TRUE(settingsApp.InitInstance());
@@ -407,9 +407,9 @@ TEST_F(StartupTest, SaveFolderIsStoredEvenWhenTheStartupFails) {
 }
 
 TEST_F(StartupTest, ReadBackNoticeOnceUntilTicked) {
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.parallel.push_back(Lpt(kCorvaneModel));
-    Boot(machineSpec);
+    sim::VirtualMachineDescription machine;
+    machine.parallel.push_back(Lpt(kCorvaneModel));
+    Boot(machine);
     {
         ScriptedUi ui;
         ui.noticeTicked = {true};
@@ -428,9 +428,9 @@ TEST_F(StartupTest, ReadBackNoticeOnceUntilTicked) {
 }
 
 TEST_F(StartupTest, ReadBackNoticeValueIsCreatedAsOneWhenNotTicked) {
-    sim::VirtualMachineSpec machineSpec;
-    machineSpec.parallel.push_back(Lpt(kCorvaneModel));
-    Boot(machineSpec);
+    sim::VirtualMachineDescription machine;
+    machine.parallel.push_back(Lpt(kCorvaneModel));
+    Boot(machine);
     ScriptedUi ui;
     ui.noticeTicked = {false};
     CSettingsApp settingsApp(ui);

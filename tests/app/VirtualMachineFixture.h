@@ -52,9 +52,9 @@ class VirtualMachineTest : public ::testing::Test {
     }
 
     // Creates the machine and installs it.
-    void Boot(const sim::VirtualMachineSpec& machineSpec) {
+    void Boot(const sim::VirtualMachineDescription& machine) {
         std::string error;
-        ASSERT_TRUE(sim::CreateVirtualMachine(dir_, machineSpec, &error)) << error;
+        ASSERT_TRUE(sim::CreateVirtualMachine(dir_, machine, &error)) << error;
         Open();
     }
     void Open() {
@@ -73,14 +73,16 @@ class VirtualMachineTest : public ::testing::Test {
         return folder;
     }
 
-    static sim::UsbPrinterSpec Usb(const std::string& model, const std::string& serial = "") {
-        sim::UsbPrinterSpec p;
+    static sim::UsbPrinterDescription Usb(const std::string& model,
+                                          const std::string& serial = "") {
+        sim::UsbPrinterDescription p;
         p.modelFile = model;
         p.serial = serial;
         return p;
     }
-    static sim::ParallelPortSpec Lpt(const std::string& model, const std::string& port = "LPT1") {
-        sim::ParallelPortSpec p;
+    static sim::ParallelPortDescription Lpt(const std::string& model,
+                                            const std::string& port = "LPT1") {
+        sim::ParallelPortDescription p;
         p.port = port;
         p.modelFile = model;
         return p;

@@ -33,15 +33,15 @@ class NaloctlTest : public ::testing::Test {
         vmDir = dir + "/vm";
         model = dir + "/reduced.ini";
         testing::WriteReducedModel(model);
-        sim::VirtualMachineSpec machineSpec;
-        sim::UsbPrinterSpec usb;
+        sim::VirtualMachineDescription machine;
+        sim::UsbPrinterDescription usb;
         usb.modelFile = testing::kCorvaneModel;
-        machineSpec.usb.push_back(usb);
-        sim::ParallelPortSpec lpt;
+        machine.usb.push_back(usb);
+        sim::ParallelPortDescription lpt;
         lpt.modelFile = testing::kCorvaneModel;
-        machineSpec.parallel.push_back(lpt);
+        machine.parallel.push_back(lpt);
         std::string error;
-        ASSERT_TRUE(sim::CreateVirtualMachine(vmDir, machineSpec, &error)) << error;
+        ASSERT_TRUE(sim::CreateVirtualMachine(vmDir, machine, &error)) << error;
         // These runs use real time: short reply time-outs and reset delay keep them quick (a
         // printer's offline/online alert can leave the link waiting out one reply time-out).
         platform::Registry registry(vmDir + "/registry.reg");

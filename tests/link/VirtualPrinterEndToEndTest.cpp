@@ -39,18 +39,18 @@ class VirtualMachineLink : public ::testing::Test {
     }
 
     void Boot(bool usb = true, bool parallel = false) {
-        sim::VirtualMachineSpec machineSpec;
+        sim::VirtualMachineDescription machine;
         const std::string model = std::string(NALO_SOURCE_DIR) + "/cfg/corvane_q380.ini";
         if (usb) {
-            sim::UsbPrinterSpec printer;
+            sim::UsbPrinterDescription printer;
             printer.modelFile = model;
             printer.serial = "ABC123";
-            machineSpec.usb.push_back(printer);
+            machine.usb.push_back(printer);
         }
         if (parallel)
-            machineSpec.parallel.push_back({"LPT1", model});
+            machine.parallel.push_back({"LPT1", model});
         std::string error;
-        ASSERT_TRUE(sim::CreateVirtualMachine(dir_.File("vm"), machineSpec, &error)) << error;
+        ASSERT_TRUE(sim::CreateVirtualMachine(dir_.File("vm"), machine, &error)) << error;
         vm_ = sim::VirtualMachine::Open(dir_.File("vm"), &clock_, &error);
         ASSERT_NE(vm_, nullptr) << error;
         scope_ = std::make_unique<platform::PlatformScope>(vm_->Context());

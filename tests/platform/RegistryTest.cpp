@@ -1,10 +1,10 @@
 // Registry store: round trip, case-insensitive keys and names, atomic replace, access mapping.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Registry.h"
 
@@ -43,7 +43,8 @@ TEST(Registry, RoundTripThroughTheFileWithCaseInsensitiveNames) {
         EXPECT_EQ(reg.OpenKey("SOFTWARE\\CORVANE\\CORSLC"), RegStatus::NotFound);
         ASSERT_EQ(reg.CreateKey("SOFTWARE\\CORVANE\\CORSLC"), RegStatus::Ok);
         ASSERT_EQ(reg.WriteDword("software\\corvane\\corslc", "LoggingLevel", 19), RegStatus::Ok);
-        ASSERT_EQ(reg.WriteString("SOFTWARE\\Corvane\\CorSlc", "Path", "C:\\dir \"q\""), RegStatus::Ok);
+        ASSERT_EQ(reg.WriteString("SOFTWARE\\Corvane\\CorSlc", "Path", "C:\\dir \"q\""),
+                  RegStatus::Ok);
     }
     const std::string text = ReadAll(file);
     EXPECT_EQ(text.rfind("REGEDIT4\r\n", 0), 0u);
@@ -54,12 +55,14 @@ TEST(Registry, RoundTripThroughTheFileWithCaseInsensitiveNames) {
     Registry again(file);
     uint32_t level = 0;
     std::string path;
-    EXPECT_EQ(again.ReadDword("HKEY_LOCAL_MACHINE\\Software\\Corvane\\CORSLC\\", "logginglevel", level),
-              RegStatus::Ok);
+    EXPECT_EQ(
+        again.ReadDword("HKEY_LOCAL_MACHINE\\Software\\Corvane\\CORSLC\\", "logginglevel", level),
+        RegStatus::Ok);
     EXPECT_EQ(level, 19u);
     EXPECT_EQ(again.ReadString("SOFTWARE\\CORVANE\\CORSLC", "PATH", path), RegStatus::Ok);
     EXPECT_EQ(path, "C:\\dir \"q\"");
-    EXPECT_EQ(again.ReadString("SOFTWARE\\CORVANE\\CORSLC", "LoggingLevel", path), RegStatus::WrongType);
+    EXPECT_EQ(again.ReadString("SOFTWARE\\CORVANE\\CORSLC", "LoggingLevel", path),
+              RegStatus::WrongType);
     EXPECT_EQ(again.ReadDword("SOFTWARE\\CORVANE\\CORSLC", "Missing", level), RegStatus::NotFound);
     // Parents exist for enumeration.
     std::string sub;
@@ -75,7 +78,8 @@ TEST(Registry, SeesChangesMadeByHandAndEnumeratesInFileOrder) {
     {
         std::ofstream out(file);
         out << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A\\Zeta]\n\"V\"=dword:0000001e\n"
-               "[HKEY_LOCAL_MACHINE\\A\\alpha]\n@=\"default\"\n[HKEY_LOCAL_MACHINE\\A\\Zeta\\Inner]\n";
+               "[HKEY_LOCAL_MACHINE\\A\\alpha]\n@=\"default\"\n[HKEY_LOCAL_MACHINE\\A\\Zeta\\Inner]"
+               "\n";
     }
     std::string name;
     ASSERT_EQ(reg.EnumSubKey("A", 0, name), RegStatus::Ok);
@@ -96,10 +100,10 @@ TEST(Registry, ReplacesTheFileAtomicallyAndLeavesNoTemporaryBehind) {
     const auto file = (dir.path / "registry.reg").string();
     Registry reg(file);
     ASSERT_EQ(reg.CreateKey("K"), RegStatus::Ok);
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
     ASSERT_EQ(reg.WriteDword("K", "N", 1), RegStatus::Ok);
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "a change must be written to a new file and renamed";
     EXPECT_EQ(after.st_mode & 0777, Registry::kFileMode) << "never world-writable";
@@ -109,13 +113,16 @@ TEST(Registry, ReplacesTheFileAtomicallyAndLeavesNoTemporaryBehind) {
 }
 
 TEST(Registry, WriteAccessIsDeniedWhenTheStoreMayNotBeWritten) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
     TempDir dir;
     const auto file = (dir.path / "registry.reg").string();
     Registry reg(file);
     ASSERT_EQ(reg.CreateKey("Software\\Corvane\\Nalo Setup\\NALO80"), RegStatus::Ok);
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(reg.OpenKey("Software\\Corvane\\Nalo Setup\\NALO80", RegAccess::Full), RegStatus::AccessDenied);
+    EXPECT_EQ(reg.OpenKey("Software\\Corvane\\Nalo Setup\\NALO80", RegAccess::Full),
+              RegStatus::AccessDenied);
     EXPECT_EQ(reg.OpenKey("Software\\Corvane\\Nalo Setup\\NALO80", RegAccess::Read), RegStatus::Ok);
-    EXPECT_EQ(reg.WriteDword("Software\\Corvane\\Nalo Setup\\NALO80", "X", 1), RegStatus::AccessDenied);
+    EXPECT_EQ(reg.WriteDword("Software\\Corvane\\Nalo Setup\\NALO80", "X", 1),
+              RegStatus::AccessDenied);
 }

@@ -35,20 +35,20 @@ class LinkOverMachine : public ::testing::TestWithParam<int> {
         const std::string arvo = std::string(NALO_SOURCE_DIR) + "/cfg/arvo_33xx.ini";
         // Two printers of the same model told apart by serial, one without serial, and a port
         // number of two digits.
-        sim::VirtualMachineSpec machineSpec;
-        machineSpec.osFamily = GetParam();
+        sim::VirtualMachineDescription machine;
+        machine.osFamily = GetParam();
         auto add = [&](const std::string& model, const std::string& serial, int port) {
-            sim::UsbPrinterSpec u;
+            sim::UsbPrinterDescription u;
             u.modelFile = model;
             u.serial = serial;
             u.portNumber = port;
-            machineSpec.usb.push_back(u);
+            machine.usb.push_back(u);
         };
         add(corvane, "ABC123", 1);
         add(corvane, "DEF456", 10);
         add(arvo, "", 2);
         std::string error;
-        ASSERT_TRUE(sim::CreateVirtualMachine((root / "vm").string(), machineSpec, &error)) << error;
+        ASSERT_TRUE(sim::CreateVirtualMachine((root / "vm").string(), machine, &error)) << error;
         vm = sim::VirtualMachine::Open((root / "vm").string(), &clock, &error);
         ASSERT_TRUE(vm) << error;
         scope = std::make_unique<PlatformScope>(vm->Context());

@@ -260,24 +260,24 @@ TEST(SettingsState, MachinePrintersTakeTheirOptionsAndKeepTheirStateAcrossOpens)
     TempDir dir;
     const std::string model = dir.File("model.ini");
     std::ofstream(model) << kModel;
-    const std::string machine = dir.File("vm");
-    VirtualMachineSpec machineSpec;
-    UsbPrinterSpec usb;
+    const std::string machineDir = dir.File("vm");
+    VirtualMachineDescription machine;
+    UsbPrinterDescription usb;
     usb.modelFile = model;
-    machineSpec.usb.push_back(usb);
-    ParallelPortSpec lpt;
+    machine.usb.push_back(usb);
+    ParallelPortDescription lpt;
     lpt.modelFile = model;
-    machineSpec.parallel.push_back(lpt);
+    machine.parallel.push_back(lpt);
     std::string error;
-    ASSERT_TRUE(CreateVirtualMachine(machine, machineSpec, &error)) << error;
+    ASSERT_TRUE(CreateVirtualMachine(machineDir, machine, &error)) << error;
     PrinterSettingsConfig options;
     options.missingSettings = {"Finish.Duplex"};
     options.portCodes = {0x07};
-    ASSERT_TRUE(SavePrinterSettingsOptions(machine, "USB001", options, &error)) << error;
+    ASSERT_TRUE(SavePrinterSettingsOptions(machineDir, "USB001", options, &error)) << error;
 
     nalo::platform::FakeClock clock;
     {
-        auto vm = VirtualMachine::Open(machine, &clock, &error);
+        auto vm = VirtualMachine::Open(machineDir, &clock, &error);
         ASSERT_TRUE(vm) << error;
         auto printer = vm->Printer("USB001");
         ASSERT_TRUE(printer);
@@ -308,13 +308,13 @@ TEST(SettingsState, MachinePrintersTakeTheirOptionsAndKeepTheirStateAcrossOpens)
         ASSERT_EQ(lpt->Deliver(delivery), 0);
         EXPECT_TRUE(lpt->Report().errors.empty());
     }
-    const std::string usbState = ReadAll(PrinterSettings::StatePath(machine, "USB001"));
+    const std::string usbState = ReadAll(PrinterSettings::StatePath(machineDir, "USB001"));
     EXPECT_NE(usbState.find("0204=0003\n"), std::string::npos) << usbState;
-    const std::string lptState = ReadAll(PrinterSettings::StatePath(machine, "LPT1"));
+    const std::string lptState = ReadAll(PrinterSettings::StatePath(machineDir, "LPT1"));
     EXPECT_NE(lptState.find("0100=01\n"), std::string::npos) << lptState;
 
     // A later open: the USB printer reads back its changed value, and still lacks the duplex unit.
-    auto vm = VirtualMachine::Open(machine, &clock, &error);
+    auto vm = VirtualMachine::Open(machineDir, &clock, &error);
     ASSERT_TRUE(vm) << error;
     auto printer = vm->Printer("USB001");
     Bytes wire(npa::kStartPacket.begin(), npa::kStartPacket.end());

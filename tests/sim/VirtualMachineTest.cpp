@@ -22,7 +22,7 @@ using nalo::platform::UsbInterfaceClass;
 using nalo::sim::BehaviourChange;
 using nalo::sim::Bytes;
 using nalo::sim::VirtualMachine;
-using nalo::sim::VirtualMachineSpec;
+using nalo::sim::VirtualMachineDescription;
 namespace npa = nalo::sim::npa;
 namespace sim = nalo::sim;
 namespace virt = nalo::platform::virt;
@@ -116,8 +116,8 @@ std::string SymbolicLinkOfPort(Registry& reg, uint32_t port) {
     return "";
 }
 
-sim::UsbPrinterSpec Usb(const std::string& model, const std::string& serial, int port = 0) {
-    sim::UsbPrinterSpec u;
+sim::UsbPrinterDescription Usb(const std::string& model, const std::string& serial, int port = 0) {
+    sim::UsbPrinterDescription u;
     u.modelFile = model;
     u.serial = serial;
     u.portNumber = port;
@@ -140,12 +140,12 @@ class MachineTest : public ::testing::Test {
     }
 
     // One maker's printer with a serial on USB001, one OEM printer without on USB002, LPT1.
-    VirtualMachineSpec TwoPrintersAndLpt1() {
-        VirtualMachineSpec machineSpec;
-        machineSpec.usb.push_back(Usb(corvane, "ABC123"));
-        machineSpec.usb.push_back(Usb(arvo, ""));
-        machineSpec.parallel.push_back({"LPT1", corvane});
-        return machineSpec;
+    VirtualMachineDescription TwoPrintersAndLpt1() {
+        VirtualMachineDescription machine;
+        machine.usb.push_back(Usb(corvane, "ABC123"));
+        machine.usb.push_back(Usb(arvo, ""));
+        machine.parallel.push_back({"LPT1", corvane});
+        return machine;
     }
 
     TempDir tmp;
@@ -178,11 +178,11 @@ TEST_F(MachineTest, RegistryHoldsThePortLinksAndSerialsAsThePrinterSearchReadsTh
 }
 
 TEST_F(MachineTest, SpoolerObjectsAsTheDiscoveryReadsThem) {
-    auto machineSpec = TwoPrintersAndLpt1();
-    machineSpec.spoolerObjects.push_back({"Office,Copy", "Office", "Corvane Q380n", "USB001"});
-    machineSpec.spoolerObjects.push_back({"", "Network", "Corvane Q380", "IP_10.0.0.9"});
+    auto machine = TwoPrintersAndLpt1();
+    machine.spoolerObjects.push_back({"Office,Copy", "Office", "Corvane Q380n", "USB001"});
+    machine.spoolerObjects.push_back({"", "Network", "Corvane Q380", "IP_10.0.0.9"});
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machine, &error)) << error;
     auto vm = VirtualMachine::Open(dir, &clock, &error);
     ASSERT_TRUE(vm) << error;
 
@@ -264,10 +264,10 @@ TEST_F(MachineTest, UsbBusServesThePrintersBehindTheirPaths) {
 }
 
 TEST_F(MachineTest, ContextIsTheMachinesOwn) {
-    auto machineSpec = TwoPrintersAndLpt1();
-    machineSpec.osFamily = 1;
+    auto machine = TwoPrintersAndLpt1();
+    machine.osFamily = 1;
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machine, &error)) << error;
     auto vm = VirtualMachine::Open(dir, &clock, &error);
     ASSERT_TRUE(vm) << error;
     const auto& c = vm->Context();
@@ -319,11 +319,11 @@ TEST_F(MachineTest, CopyToParallelPortFeedsItsInputAndKeepsADeliveryFile) {
 }
 
 TEST_F(MachineTest, BehaviourIsKeptAcrossOpensAndTakenUpWhileOpen) {
-    auto machineSpec = TwoPrintersAndLpt1();
-    machineSpec.usb[0].behaviour.latencyMs = 5;
-    machineSpec.usb[0].behaviour.faults = sim::kFaultSplit;
+    auto machine = TwoPrintersAndLpt1();
+    machine.usb[0].behaviour.latencyMs = 5;
+    machine.usb[0].behaviour.faults = sim::kFaultSplit;
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machine, &error)) << error;
     {
         auto vm = VirtualMachine::Open(dir, &clock, &error);
         ASSERT_TRUE(vm) << error;
@@ -389,76 +389,81 @@ TEST_F(MachineTest, VanishedPrinterLeavesTheBusUntilCleared) {
 
 struct RefusedCase {
     const char* name;
-    std::function<void(VirtualMachineSpec&, const std::string& model)> change;
+    std::function<void(VirtualMachineDescription&, const std::string& model)> change;
     const char* errorPart;
 };
 
-class RefusedSpecs : public MachineTest, public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedDescriptions : public MachineTest,
+                            public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedSpecs, WriteNothing) {
-    auto machineSpec = TwoPrintersAndLpt1();
-    GetParam().change(machineSpec, corvane);
+TEST_P(RefusedDescriptions, WriteNothing) {
+    auto machine = TwoPrintersAndLpt1();
+    GetParam().change(machine, corvane);
     std::string error;
-    EXPECT_FALSE(sim::CreateVirtualMachine(dir, machineSpec, &error));
+    EXPECT_FALSE(sim::CreateVirtualMachine(dir, machine, &error));
     EXPECT_NE(error.find(GetParam().errorPart), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Machine, RefusedSpecs,
-    ::testing::Values(
-        RefusedCase{"MissingModelFile",
-                    [](VirtualMachineSpec& s, const std::string&) {
-                        s.usb[1].modelFile = "/nonexistent/x.ini";
-                    },
-                    "cannot be read"},
-        RefusedCase{"SerialWithHash",
-                    [](VirtualMachineSpec& s, const std::string&) { s.usb[0].serial = "AB#1"; },
-                    "serial number 'AB#1'"},
-        RefusedCase{"SamePortTwice",
-                    [](VirtualMachineSpec& s, const std::string&) {
-                        s.usb[0].portNumber = 3;
-                        s.usb[1].portNumber = 3;
-                    },
-                    "USB003 given twice"},
-        RefusedCase{"NotAParallelPort",
-                    [](VirtualMachineSpec& s, const std::string&) { s.parallel[0].port = "COM1"; },
-                    "'COM1' is not a parallel port"},
-        RefusedCase{"ParallelPortTwice",
-                    [](VirtualMachineSpec& s, const std::string& m) {
-                        s.parallel.push_back({"LPT1", m});
-                    },
-                    "LPT1 given twice"},
-        RefusedCase{"ModelWithoutDriverNames",
-                    [](VirtualMachineSpec& s, const std::string& m) {
-                        std::string bare = fs::path(m).parent_path() / "bare.ini";
-                        std::ofstream(bare) << "[OEM]\nOEMString=\n";
-                        s.usb[0].modelFile = bare;
-                    },
-                    "has no [DriverNames]"},
-        RefusedCase{"SpoolerObjectTwice",
-                    [](VirtualMachineSpec& s, const std::string&) {
-                        s.spoolerObjects.push_back({"", "Corvane Q380", "X", "USB001"});
-                    },
-                    "spooler object 'Corvane Q380' given twice"}),
+    Machine, RefusedDescriptions,
+    ::testing::Values(RefusedCase{"MissingModelFile",
+                                  [](VirtualMachineDescription& s, const std::string&) {
+                                      s.usb[1].modelFile = "/nonexistent/x.ini";
+                                  },
+                                  "cannot be read"},
+                      RefusedCase{"SerialWithHash",
+                                  [](VirtualMachineDescription& s, const std::string&) {
+                                      s.usb[0].serial = "AB#1";
+                                  },
+                                  "serial number 'AB#1'"},
+                      RefusedCase{"SamePortTwice",
+                                  [](VirtualMachineDescription& s, const std::string&) {
+                                      s.usb[0].portNumber = 3;
+                                      s.usb[1].portNumber = 3;
+                                  },
+                                  "USB003 given twice"},
+                      RefusedCase{"NotAParallelPort",
+                                  [](VirtualMachineDescription& s, const std::string&) {
+                                      s.parallel[0].port = "COM1";
+                                  },
+                                  "'COM1' is not a parallel port"},
+                      RefusedCase{"ParallelPortTwice",
+                                  [](VirtualMachineDescription& s, const std::string& m) {
+                                      s.parallel.push_back({"LPT1", m});
+                                  },
+                                  "LPT1 given twice"},
+                      RefusedCase{"ModelWithoutDriverNames",
+                                  [](VirtualMachineDescription& s, const std::string& m) {
+                                      std::string bare = fs::path(m).parent_path() / "bare.ini";
+                                      std::ofstream(bare) << "[OEM]\nOEMString=\n";
+                                      s.usb[0].modelFile = bare;
+                                  },
+                                  "has no [DriverNames]"},
+                      RefusedCase{
+                          "SpoolerObjectTwice",
+                          [](VirtualMachineDescription& s, const std::string&) {
+                              s.spoolerObjects.push_back({"", "Corvane Q380", "X", "USB001"});
+                          },
+                          "spooler object 'Corvane Q380' given twice"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MachineTest, ExistingMachineIsNotOverwritten) {
     std::string error;
     ASSERT_TRUE(sim::CreateVirtualMachine(dir, TwoPrintersAndLpt1(), &error)) << error;
     const std::string before = ReadAll(dir + "/machine.ini");
-    VirtualMachineSpec other;
+    VirtualMachineDescription other;
     EXPECT_FALSE(sim::CreateVirtualMachine(dir, other, &error));
     EXPECT_NE(error.find("already holds a virtual machine"), std::string::npos);
     EXPECT_EQ(ReadAll(dir + "/machine.ini"), before);
 }
 
 TEST_F(MachineTest, PortNumbersFillInOrderAroundGivenOnes) {
-    VirtualMachineSpec machineSpec;
-    machineSpec.usb = {Usb(corvane, "A1"), Usb(corvane, "A2", 1), Usb(corvane, "A3", 10),
-                Usb(corvane, "")};
+    VirtualMachineDescription machine;
+    machine.usb = {Usb(corvane, "A1"), Usb(corvane, "A2", 1), Usb(corvane, "A3", 10),
+                   Usb(corvane, "")};
     std::string error;
-    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machineSpec, &error)) << error;
+    ASSERT_TRUE(sim::CreateVirtualMachine(dir, machine, &error)) << error;
     auto vm = VirtualMachine::Open(dir, &clock, &error);
     ASSERT_TRUE(vm) << error;
     std::vector<std::string> ports;

@@ -36,10 +36,10 @@ class PrinterDaemon {
         const std::string program = std::string(NALO_BIN_DIR) + "/nalo-virtual-printer";
         if (access(program.c_str(), X_OK) != 0)
             return program + " is not built";
-        std::vector<std::string> args = {program,      "--sysfs-root", tree.Sys(),
-                                         "--dev-root", tree.Dev(),     "--model",
-                                         kDaemonModelFile,   "--index",      std::to_string(index),
-                                         "--vm",       vmDir};
+        std::vector<std::string> args = {program,          "--sysfs-root", tree.Sys(),
+                                         "--dev-root",     tree.Dev(),     "--model",
+                                         kDaemonModelFile, "--index",      std::to_string(index),
+                                         "--vm",           vmDir};
         if (!serial.empty()) {
             args.push_back("--serial");
             args.push_back(serial);

@@ -36,7 +36,7 @@ extern char** environ;
 // log) when it is installed but does not come up.
 #define START_CUPSD(cupsd)                                                                     \
     do {                                                                                       \
-        if (nalo::testsupport::PrivateCupsd::Binary().empty()) {                                                  \
+        if (nalo::testsupport::PrivateCupsd::Binary().empty()) {                               \
             GTEST_SKIP() << "*** cupsd is NOT INSTALLED (packages cups-daemon, cups-client): " \
                             "the CUPS spooler was not tested ***";                             \
         }                                                                                      \
