@@ -113,7 +113,7 @@ void BM_SendCommandScriptedPrinter(benchmark::State& state) {
     nalo::platform::SteadyClock clock;
     nalo::link::SlcResetForTests();
     {
-        FakeMachine machine(250, &clock);
+        FakeMachine machine(&clock);
         const std::string path = R"(\\?\usb#vid_043d&pid_0091#b1#{28d78fad})";
         auto printer = machine.usb.Add(nalo::platform::UsbInterfaceClass::Device, 0, path,
                                        "MFG:Corvane;MODEL:Corvane X1;CMD:NPAP;");

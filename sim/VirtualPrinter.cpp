@@ -73,6 +73,7 @@ VirtualPrinter::VirtualPrinter(VirtualPrinterConfig config, platform::Clock* clo
     : config_(std::move(config)),
       instance_(platform::virt::UsbInstance(config_.usbId, config_.serial, config_.portNumber)),
       clock_(clock),
+      blocked_(clock),
       behaviour_(config_.behaviour),
       log_(config_.wireLogPath) {}
 
@@ -114,7 +115,7 @@ void VirtualPrinter::SetBehaviour(const PrinterBehaviour& behaviour) {
         output_.clear();
         log_.Note(clock_->NowMs(), config_.port + " is back");
     } else if (!wasVanishing && behaviour.Has(kFaultVanish)) {
-        readable_.notify_all();  // a pending read disappears with the device
+        NotifyReaders();  // a pending read disappears with the device
     }
 }
 
@@ -324,7 +325,7 @@ void VirtualPrinter::QueueAnswer(std::vector<Bytes> packets, bool followUp) {
         answer.transfers.push_back(std::move(t));
     }
     output_.push_back(std::move(answer));
-    readable_.notify_all();
+    NotifyReaders();
 }
 
 void VirtualPrinter::Vanish() {
@@ -332,7 +333,7 @@ void VirtualPrinter::Vanish() {
     registered_ = false;
     output_.clear();
     log_.Note(clock_->NowMs(), config_.port + " vanished");
-    readable_.notify_all();
+    NotifyReaders();
 }
 
 size_t VirtualPrinter::TakeBytes(uint8_t* buffer, size_t capacity) {
@@ -380,10 +381,8 @@ long VirtualPrinter::HostRead(uint8_t* buffer, size_t capacity,
             Answer& answer = output_.front();
             if (answer.followUp) {
                 const uint64_t id = answer.id;
-                // Real time, not the clock's: the gap only has to let the host's waiting
-                // command wake up, and a test clock would stretch it to its own grace period.
-                readable_.wait_for(lock, std::chrono::milliseconds(kFollowUpGapMs),
-                                   [&] { return cancelled.load() || vanished_; });
+                clock_->WaitFor(lock, readable_, kFollowUpGapMs,
+                                [&] { return cancelled.load() || vanished_; });
                 if (!output_.empty() && output_.front().id == id)
                     output_.front().followUp = false;
                 continue;
@@ -406,13 +405,20 @@ long VirtualPrinter::HostRead(uint8_t* buffer, size_t capacity,
             return static_cast<long>(TakeBytes(buffer, capacity));
         }
         ++blockedReads_;
+        const int share = blocked_.BeginBlock();
         readable_.wait(lock);
+        blocked_.EndBlock(share);
         --blockedReads_;
     }
 }
 
 void VirtualPrinter::WakeReaders() {
     std::lock_guard<std::mutex> lock(mutex_);
+    NotifyReaders();
+}
+
+void VirtualPrinter::NotifyReaders() {
+    blocked_.Wake();
     readable_.notify_all();
 }
 

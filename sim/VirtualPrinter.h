@@ -120,6 +120,8 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
     std::vector<Bytes> SplitReply(const Bytes& reply) const;
     void Vanish();
     size_t TakeBytes(uint8_t* buffer, size_t capacity);
+    // Wakes blocked host reads, holding the clock for them until they run.
+    void NotifyReaders();
 
     const VirtualPrinterConfig config_;
     const std::string instance_;
@@ -127,6 +129,7 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
 
     mutable std::mutex mutex_;
     std::condition_variable readable_;
+    platform::BlockedReaders blocked_;              // guarded by mutex_
     PrinterBehaviour behaviour_;                    // guarded by mutex_
     std::shared_ptr<SettingsResponder> responder_;  // guarded by mutex_
     NpaStreamParser parser_;                        // guarded by mutex_

@@ -24,20 +24,43 @@ int ResponseSlots::Store(const uint8_t* data, size_t length) {
     return -1;
 }
 
+void ResponseSlots::UpdateClockHold() {
+    const bool hold = clock_ && (claimed_ || (semCount_ > 0 && waiters_ > 0));
+    if (hold == clockHeld_)
+        return;
+    if (hold)
+        clock_->Hold();
+    else
+        clock_->Release();
+    clockHeld_ = hold;
+}
+
 void ResponseSlots::Signal() {
     {
         std::lock_guard<std::mutex> lock(semMutex_);
         semCount_ = 1;
+        UpdateClockHold();
     }
     semCv_.notify_one();
 }
 
 bool ResponseSlots::WaitSignal(platform::Clock& clock, uint32_t ms) {
     std::unique_lock<std::mutex> lock(semMutex_);
-    if (!clock.WaitFor(lock, semCv_, ms, [this] { return semCount_ > 0; }))
-        return false;
-    semCount_ = 0;
-    return true;
+    if (clock_ != &clock) {
+        claimed_ = false;
+        UpdateClockHold();  // lets go of a hold on another clock
+        clock_ = &clock;
+    }
+    ++waiters_;
+    UpdateClockHold();
+    const bool got = clock.WaitFor(lock, semCv_, ms, [this] { return semCount_ > 0; });
+    --waiters_;
+    if (got) {
+        semCount_ = 0;
+        claimed_ = true;
+    }
+    UpdateClockHold();
+    return got;
 }
 
 ResponseSlots::Taken ResponseSlots::TakeLatest(std::array<uint8_t, kReplySlotSize>& out,
@@ -63,6 +86,9 @@ ResponseSlots::Taken ResponseSlots::TakeLatest(std::array<uint8_t, kReplySlotSiz
         *discarded = found > 1 ? found - 1 : 0;
     if (taken != Taken::Nothing)
         ++deliveries_;
+    std::lock_guard<std::mutex> semLock(semMutex_);
+    claimed_ = false;
+    UpdateClockHold();
     return taken;
 }
 
@@ -80,6 +106,8 @@ void ResponseSlots::Reset() {
     }
     std::lock_guard<std::mutex> lock(semMutex_);
     semCount_ = 0;
+    claimed_ = false;
+    UpdateClockHold();
 }
 
 uint64_t ResponseSlots::Deliveries() const {

@@ -30,7 +30,9 @@ class ResponseSlots {
     // Reader thread: releases the semaphore; a release that finds no waiter wakes the next one.
     void Signal();
 
-    // Waiter: waits at most ms of clock time for the semaphore. False on time-out.
+    // Waiter: waits at most ms of clock time for the semaphore. False on time-out. After a true
+    // return the waiter calls TakeLatest: until then the clock is held, because the item it was
+    // woken for is not taken yet.
     bool WaitSignal(platform::Clock& clock, uint32_t ms);
 
     enum class Taken { Nothing, Item, Oversize };
@@ -49,7 +51,7 @@ class ResponseSlots {
 
   private:
     struct Slot {
-        uint32_t length = 0;  // 0 empty, kOversizeMarker, or 1..2048
+        uint32_t length = 0;  // 0 empty, kOversizeMarker, or 1..kReplySlotSize
         std::array<uint8_t, kReplySlotSize> data{};
     };
 
@@ -57,9 +59,17 @@ class ResponseSlots {
     std::array<Slot, kSlotCount> slots_;
     uint64_t deliveries_ = 0;  // guarded by mutex_
 
-    std::mutex semMutex_;  // G_hSemResponse: guards semCount_
+    // Holds the waiter's clock while an announced item has a waiter and is not taken yet, so a
+    // test clock cannot time the waiter out in between. semMutex_ held.
+    void UpdateClockHold();
+
+    std::mutex semMutex_;  // G_hSemResponse: guards the members below
     std::condition_variable semCv_;
     int semCount_ = 0;
+    int waiters_ = 0;
+    bool claimed_ = false;              // a waiter woke and has not taken the slots yet
+    platform::Clock* clock_ = nullptr;  // the last waiter's clock
+    bool clockHeld_ = false;
 };
 
 }  // namespace nalo::link

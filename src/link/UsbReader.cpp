@@ -136,6 +136,14 @@ ReplyKind ClassifyReply(const uint8_t* reply, size_t length) {
 }
 
 int UsbReadPort(SlcLinkState* statePtr) {
+    // The reader works towards the waiting command's reply: it holds the clock (taken for it by
+    // EnsureReader) whenever it is not waiting on the clock or blocked on an empty pipe.
+    platform::Clock& clock = LinkClock();
+    clock.Adopt(1);
+    struct ShareEnd {
+        platform::Clock& clock;
+        ~ShareEnd() { clock.ReleaseThread(); }
+    } shareEnd{clock};
     SlcLinkState& state = *statePtr;
     ReaderControl& rc = state.reader;
     ReplyAssembler assembler;  // secondResBuf starts empty with every reader
@@ -199,6 +207,7 @@ void EnsureReader(SlcLinkState& state) {
         return;
     }
     rc.ended = false;
+    LinkClock().Hold();  // the new reader's share, from before it runs
     rc.thread = std::thread(UsbReadPort, &state);
 }
 

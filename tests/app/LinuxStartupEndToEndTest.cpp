@@ -49,8 +49,9 @@ TEST(LinuxStartupEndToEnd, ChosenPrinterBehindACupsQueueIsReadAndChanged) {
     platform::linuxbackend::CupsSpooler spooler;
     platform::linuxbackend::UsblpBus bus(
         tree.Sys(), tree.Dev(), [&](const std::string& port) { return spooler.UsbPortUri(port); });
-    // The printers answer from other processes: a generous grace before a wait counts as timed out.
-    platform::FakeClock clock(5000);
+    // The printers answer from other processes: the link's reader holds the fake clock while it
+    // waits on a device node, so their replies are always waited for.
+    platform::FakeClock clock;
     platform::Registry registry(tree.Root() + "/registry.reg");
     platform::linuxbackend::LinuxFiles files(tree.Dev());
     platform::linuxbackend::PosixSystem system;

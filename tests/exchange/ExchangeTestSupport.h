@@ -160,8 +160,7 @@ class MachineTest : public ::testing::Test {
         return out;
     }
 
-    // A generous real-time grace: a loaded machine must not turn a prompt reply into a time-out.
-    platform::FakeClock clock{1000};
+    platform::FakeClock clock;
     sim::PrinterBehaviour behaviour;  // of USB001, set before SetUp
     std::string libDir;               // the program's library folder (empty: no bidi library)
     std::string dir;

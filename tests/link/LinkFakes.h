@@ -194,6 +194,9 @@ class RecordingFiles final : public platform::Files {
 // One printer's two byte streams: what it received on PIPE00, and what it will send on PIPE01.
 class FakePrinter {
   public:
+    // clock: held on behalf of a blocked read that is given bytes, until it runs again.
+    explicit FakePrinter(platform::Clock* clock = nullptr) : blocked_(clock) {}
+
     // Called with every write to PIPE00 (outside the printer's lock); may queue replies.
     std::function<void(FakePrinter&, const Bytes&)> onWrite;
     // Replaces a write's outcome when set: returns 0 or an error, sets *written.
@@ -210,7 +213,7 @@ class FakePrinter {
             queue_.push_back(
                 {Bytes(bytes.begin() + at, bytes.begin() + at + n), 0, ready, nullptr});
         }
-        cv_.notify_all();
+        Notify();
     }
     // Queues reads exactly as given (each element one read; an empty one reads nothing).
     void SendReads(const std::vector<Bytes>& reads) {
@@ -218,7 +221,7 @@ class FakePrinter {
         auto ready = std::chrono::steady_clock::now() + latency;
         for (const Bytes& r : reads)
             queue_.push_back({r, 0, ready, nullptr});
-        cv_.notify_all();
+        Notify();
     }
     // Queues bytes that may be read only once gate() holds (checked every millisecond), so a
     // test can order an item after an event it cannot otherwise wait for.
@@ -230,19 +233,19 @@ class FakePrinter {
             queue_.push_back({Bytes(bytes.begin() + at, bytes.begin() + at + n), 0, ready,
                               at == 0 ? gate : nullptr});
         }
-        cv_.notify_all();
+        Notify();
     }
     // Queues a failing read (negative errno).
     void SendError(int error) {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back({Bytes(), error, std::chrono::steady_clock::now(), nullptr});
-        cv_.notify_all();
+        Notify();
     }
     // The device goes away: pending and later reads fail, pipes no longer open.
     void Vanish() {
         std::lock_guard<std::mutex> lock(mutex_);
         vanished_ = true;
-        cv_.notify_all();
+        Notify();
     }
     bool Vanished() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -304,7 +307,12 @@ class FakePrinter {
         ++readsInProgress_;
         cv_.notify_all();
         for (;;) {
-            cv_.wait(lock, [&] { return cancelled || vanished_ || !queue_.empty(); });
+            while (!(cancelled || vanished_ || !queue_.empty())) {
+                // Nothing to read: this read holds no clock until someone gives it work.
+                const int share = blocked_.BeginBlock();
+                cv_.wait(lock);
+                blocked_.EndBlock(share);
+            }
             if (cancelled || vanished_)
                 break;
             Item& front = queue_.front();
@@ -340,7 +348,11 @@ class FakePrinter {
     }
 
     std::mutex& Mutex() const { return mutex_; }
-    std::condition_variable& Cv() const { return cv_; }
+    // Wakes blocked reads (mutex held).
+    void Notify() {
+        blocked_.Wake();
+        cv_.notify_all();
+    }
 
   private:
     struct Item {
@@ -351,6 +363,7 @@ class FakePrinter {
     };
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
+    platform::BlockedReaders blocked_;  // guarded by mutex_
     std::deque<Item> queue_;
     std::vector<Bytes> writes_;
     size_t writeCount_ = 0;
@@ -372,7 +385,7 @@ class FakeUsbPipe final : public platform::UsbPipe {
     void Cancel() override {
         std::lock_guard<std::mutex> lock(printer_->Mutex());
         cancelled_ = true;
-        printer_->Cv().notify_all();
+        printer_->Notify();
     }
 
   private:
@@ -406,7 +419,7 @@ class FakeUsbBus final : public platform::UsbBus {
     std::shared_ptr<FakePrinter> Add(platform::UsbInterfaceClass cls, int index,
                                      const std::string& devicePath, const std::string& deviceId) {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto printer = std::make_shared<FakePrinter>();
+        auto printer = std::make_shared<FakePrinter>(clock);
         enumeration_[{cls, index}] = devicePath;
         interfaces_[devicePath] = {devicePath, RawDeviceId(deviceId), true, std::nullopt, printer};
         return printer;
@@ -421,6 +434,7 @@ class FakeUsbBus final : public platform::UsbBus {
         aliases_[alias] = devicePath;
     }
 
+    platform::Clock* clock = nullptr;  // handed to the printers Add makes
     bool usesRegistry = false;
     std::map<std::string, std::string> portLinks;  // PortSymbolicName answers
     int pipeOpenFailures = 0;                      // the next so many pipe opens fail with EBUSY
@@ -510,8 +524,9 @@ class FakeUsbBus final : public platform::UsbBus {
 class FakeMachine {
   public:
     // realClock, when given, serves instead of the fake clock (benchmarks).
-    explicit FakeMachine(uint32_t graceMs = 250, platform::Clock* realClock = nullptr)
-        : clock(graceMs), registry(dir.File("registry.reg")), files(&clock) {
+    explicit FakeMachine(platform::Clock* realClock = nullptr)
+        : registry(dir.File("registry.reg")), files(&clock) {
+        usb.clock = realClock ? realClock : &clock;
         files.tempDir = dir.File("tmp");
         ::mkdir(files.tempDir.c_str(), 0700);
         platform::Platform p;

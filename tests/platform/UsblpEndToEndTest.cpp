@@ -153,9 +153,9 @@ TEST(UsblpEndToEnd, TheLinkTalksToTheRightOneOfTwoIdenticalPrinters) {
         auto it = queues.find(port);
         return it == queues.end() ? std::nullopt : std::optional<std::string>(it->second);
     });
-    // Replies come from another process: the fake clock lets it answer in real time before a wait
-    // counts as timed out.
-    FakeClock clock(5000);
+    // Replies come from another process: the link's reader holds the fake clock while it waits on
+    // the device node, so a reply is always waited for.
+    FakeClock clock;
     nalo::platform::Registry registry(tree.Root() + "/registry.reg");
     nalo::platform::linuxbackend::LinuxFiles files(tree.Dev());
     nalo::platform::linuxbackend::PosixSystem system;
