@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/BidiApi.h"
+#include "bidi/BidiApi.h"
 #include "sim/VirtualMachine.h"
 
 namespace nalo::sim {

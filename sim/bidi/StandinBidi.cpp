@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "exchange/BidiApi.h"
+#include "bidi/BidiApi.h"
 
 #define NALO_BIDI_EXPORT extern "C" __attribute__((visibility("default")))
 

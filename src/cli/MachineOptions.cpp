@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "exchange/BidiApi.h"
+#include "exchange/BidiHostHook.h"
 #include "exchange/Exchange.h"
 #include "exchange/Templates.h"
 #include "link/Slc.h"

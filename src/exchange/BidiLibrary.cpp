@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "exchange/BidiApi.h"
+#include "exchange/BidiHostHook.h"
 #include "exchange/Exchange.h"
 #include "exchange/ExchangeState.h"
 #include "model/ModelFiles.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "exchange/AlertEvent.h"
-#include "exchange/BidiApi.h"
+#include "bidi/BidiApi.h"
 #include "exchange/Templates.h"
 
 namespace nalo::exchange {

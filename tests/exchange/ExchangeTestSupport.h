@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/BidiApi.h"
+#include "exchange/BidiHostHook.h"
 #include "exchange/Exchange.h"
 #include "exchange/Templates.h"
 #include "link/Slc.h"

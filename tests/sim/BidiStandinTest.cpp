@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "exchange/BidiApi.h"
+#include "bidi/BidiApi.h"
 #include "exchange/Exchange.h"
 #include "exchange/Templates.h"
 #include "link/Slc.h"

@@ -1,9 +1,9 @@
-/* The bidirectional-communication library's C interface as the exchange calls it: the seven entry
- * points, the printer record, and the optional host attachment through which a library reaches
- * printers that live inside the host process (the virtual machine). Plain C, so that a library
- * written in C or C++ can implement it. */
-#ifndef NALO_EXCHANGE_BIDIAPI_H
-#define NALO_EXCHANGE_BIDIAPI_H
+/* The bidirectional-communication library's C interface: the seven entry points as the exchange
+ * calls them, the printer record, and the optional host attachment through which a library reaches
+ * printers that live inside the host process (the virtual machine). Plain C and nothing of the
+ * program, so that a library written in C or C++ can implement it from this header alone. */
+#ifndef NALO_BIDI_BIDIAPI_H
+#define NALO_BIDI_BIDIAPI_H
 
 #include <stdint.h>
 
@@ -111,16 +111,4 @@ typedef int (*BceAttachHostFn)(const NaloBidiHost* host);
 } /* extern "C" */
 #endif
 
-#ifdef __cplusplus
-namespace nalo::exchange {
-
-/* The host table LoadBidiLibrary hands to a library that exports BceAttachHost. Set by whoever
- * installs a virtual machine (naloctl's machine options, tests) before the library is loaded;
- * nullptr (the default) for none. The table must outlive the loaded library. */
-void SetBidiHost(const NaloBidiHost* host);
-const NaloBidiHost* GetBidiHost();
-
-}  // namespace nalo::exchange
-#endif
-
-#endif /* NALO_EXCHANGE_BIDIAPI_H */
+#endif /* NALO_BIDI_BIDIAPI_H */
