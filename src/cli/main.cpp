@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace nalo::cli {
 
@@ -39,6 +41,8 @@ void PrintHelp() {
 
 int main(int argc, char** argv) {
     using namespace nalo::cli;
+    // The real machine's backends, unless a command's options choose another machine.
+    nalo::platform::PlatformScope platform(nalo::platform::linuxbackend::DefaultPlatform());
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return UsageError("no command given");

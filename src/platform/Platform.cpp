@@ -2,9 +2,7 @@
 #include "platform/Platform.h"
 
 #include <cstdlib>
-#include <mutex>
-
-#include "platform/linux/LinuxPlatform.h"
+#include <stdexcept>
 
 namespace nalo::platform {
 
@@ -13,7 +11,6 @@ Platform& Slot() {
     static Platform current;
     return current;
 }
-std::once_flag defaultOnce;
 }  // namespace
 
 std::string DefaultStateDir() {
@@ -24,15 +21,18 @@ std::string DefaultStateDir() {
 }
 
 Platform& Current() {
-    std::call_once(defaultOnce, [] {
-        Platform& p = Slot();
-        if (!p.clock)
-            p = linuxbackend::DefaultPlatform();
-    });
-    return Slot();
+    Platform& p = Slot();
+    if (!p.clock) {
+        // Nothing is picked behind the program's back: a test that forgot its scope must not
+        // talk to the real machine's state directory and spooler.
+        throw std::logic_error(
+            "the platform is used before one was installed (the program's main or the test "
+            "installs one with a PlatformScope)");
+    }
+    return p;
 }
 
-PlatformScope::PlatformScope(const Platform& ctx) : previous_(Current()) {
+PlatformScope::PlatformScope(const Platform& ctx) : previous_(Slot()) {
     Slot() = ctx;
 }
 

@@ -29,8 +29,8 @@ struct Platform {
     std::string libDir;    // the program's own library folder (bidirectional-communication library)
 };
 
-// The context in force. Never null members once a front end or a test has installed one; before
-// that, a default Linux context is built on first use.
+// The context in force, as the program's main (or a test) installed it. Using the platform before
+// anything is installed throws std::logic_error: no backend is picked behind the program's back.
 Platform& Current();
 
 // Installs ctx for as long as the scope lives; the previous context comes back afterwards.
