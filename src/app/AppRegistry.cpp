@@ -120,9 +120,9 @@ bool AppRegistry::StoreSaveDirectory(const std::string& folder) const {
 
 uint32_t AppRegistry::ReadResetDelay() const {
     uint32_t value = 0;
-    if (Reg().ReadDword(kAppKey, "ResetDelay", value) == RegStatus::Ok)
+    if (Reg().ReadDword(kAppKey, exchange::kResetDelayValue, value) == RegStatus::Ok)
         return value;
-    return 5000;
+    return exchange::kDefaultResetDelayMs;
 }
 
 }  // namespace nalo::app

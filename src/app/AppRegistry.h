@@ -7,11 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "exchange/AppKey.h"
 #include "platform/Registry.h"
 
 namespace nalo::app {
 
-inline constexpr const char* kAppKey = "Software\\Corvane\\Nalo Setup\\NALO80";
+inline constexpr const char* kAppKey = exchange::kAppKey;
 
 // Works on platform::Current().registry at the time of each call. Not thread-safe beyond what the
 // registry store itself guarantees; the program uses it from the user-interface thread.

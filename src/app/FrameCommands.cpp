@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kFactoryDefaultsStatusId = 61191;
 constexpr int kSavingStatusId = 61305;
-constexpr const char* kDefaultCommandFileName = "settings.npa";
 
 // Puts the status text back when a command ends, whichever way it ends.
 class StatusScope {
@@ -99,8 +98,9 @@ std::optional<int> FrameCommands::SaveAsCommandFile(std::string* chosenPath) {
         platform::System* system = platform::Current().system;
         folder = system != nullptr ? system->DocumentsFolder() : std::string();
     }
-    const std::string defaultPath = folder.empty() ? std::string(kDefaultCommandFileName)
-                                                   : folder + "/" + kDefaultCommandFileName;
+    const std::string defaultPath = folder.empty()
+                                        ? std::string(model::msg::kDefaultCommandFileName)
+                                        : folder + "/" + model::msg::kDefaultCommandFileName;
 
     const auto path = ui_.ChooseCommandFile(defaultPath);
     if (!path)

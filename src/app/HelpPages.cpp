@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "model/Messages.h"
 #include "platform/Platform.h"
 
 namespace nalo::app {
@@ -17,12 +18,12 @@ bool Open(const std::string& file, const std::string& folder) {
 bool OpenTroubleshootingPage() {
     char cwd[4096];
     const char* folder = ::getcwd(cwd, sizeof cwd);
-    return Open("trbls.html", folder != nullptr ? folder : "");
+    return Open(model::msg::kTroubleshootingPage, folder != nullptr ? folder : "");
 }
 
 bool OpenUtilityHelp(const std::string& programPath) {
     const size_t slash = programPath.rfind('/');
-    return Open("index.html",
+    return Open(model::msg::kUtilityHelpPage,
                 slash == std::string::npos ? std::string() : programPath.substr(0, slash));
 }
 

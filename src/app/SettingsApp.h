@@ -61,8 +61,9 @@ class CSettingsApp {
 
   private:
     enum class Stage { Stopped, Probed };
-    // Steps 1 to 7; Stopped when a check ended the start-up (skipSaveDir tells whether the
-    // save directory step still runs).
+    // The start-up from the single-instance claim up to the probe of the chosen printer; Stopped
+    // when a check ended the start-up (skipSaveDir tells whether the save directory is still
+    // stored).
     Stage RunThroughProbe(bool& skipSaveDir);
     bool ClaimStartupEvent();
     void SelectPrinter(const std::string& key);

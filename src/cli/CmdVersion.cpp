@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "model/Messages.h"
 
 namespace nalo::cli {
 namespace {
@@ -10,7 +11,7 @@ const CommandRegistration reg{
             [](const std::vector<std::string>& args) {
                 if (!args.empty())
                     return UsageError("version takes no arguments");
-                std::printf("Nalo 10.3\n");
+                std::printf("Nalo %s\n", model::msg::kVersionText);
                 return 0;
             }}};
 }  // namespace

@@ -1,6 +1,7 @@
 // NPA command templates: loading the two template sections of the model file into the tables,
 // composing the write command of one item, and decoding value bytes back into value texts.
 #include "exchange/Templates.h"
+#include "exchange/AppKey.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +13,6 @@ namespace nalo::exchange {
 
 namespace {
 
-// The application's key under HKEY_LOCAL_MACHINE; ResetDelay is one of its values.
-constexpr const char* kAppKey = "Software\\Corvane\\Nalo Setup\\NALO80";
-constexpr uint32_t kDefaultResetDelayMs = 5000;
 constexpr size_t kSectionBufferSize = 32767;
 constexpr size_t kHeadLength = 13;  // write command without its value bytes
 
@@ -155,7 +153,7 @@ uint32_t ReadResetDelay() {
     uint32_t value = 0;
     if (reg == nullptr ||
         reg->OpenKey(kAppKey, platform::RegAccess::Full) != platform::RegStatus::Ok ||
-        reg->ReadDword(kAppKey, "ResetDelay", value) != platform::RegStatus::Ok) {
+        reg->ReadDword(kAppKey, kResetDelayValue, value) != platform::RegStatus::Ok) {
         return kDefaultResetDelayMs;
     }
     return value;

@@ -258,7 +258,7 @@ ReplyAssembler::Outcome ReplyAssembler::UsbReadResponse(PacketSource& source, ui
                 }
             }
         } else if (truncatedPkt_) {
-            // 3.1 to 3.3: the rest of a packet that began in an earlier read.
+            // The rest of a packet that began in an earlier read.
             if (chunkLen_ <= remaining_) {
                 Append(chunk, chunkLen_);
                 remaining_ -= chunkLen_;
@@ -284,7 +284,7 @@ ReplyAssembler::Outcome ReplyAssembler::UsbReadResponse(PacketSource& source, ui
                 }
             }
         } else if (prevLen_ > 0) {
-            // 3.4: a short piece that began a packet, joined with what followed it.
+            // A short piece that began a packet, joined with what followed it.
             size_t joined = prevLen_ + chunkLen_;
             EnsureChunkRoom(joined);
             size_t from = chunkPos_;
@@ -297,7 +297,7 @@ ReplyAssembler::Outcome ReplyAssembler::UsbReadResponse(PacketSource& source, ui
             prevLen_ = 0;
             followOnPkt_ = true;
         } else {
-            // 3.5: out of step.
+            // Out of step: no packet starts here; look for the next start byte.
             LogMessage(kLogTrace,
                        "Not A5, but NO prev truncatedPkt - GARBAGE - going to look for A5: "
                        "responseBuffer is:\n");

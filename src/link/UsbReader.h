@@ -20,7 +20,7 @@ enum class ReplyKind {
 };
 ReplyKind ClassifyReply(const uint8_t* reply, size_t length);
 
-// Application thread. Step 1 of the reply wait: makes sure a reader serves the coming wait. A
+// Application thread. Before a reply is awaited: makes sure a reader serves the coming wait. A
 // reader that is running is kept (bExpectingResponse set again, so one that was told to stop
 // carries on); one that has ended, or that was told to stop and ends within a bounded wait, is
 // joined and a new one started.

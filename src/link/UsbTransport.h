@@ -25,7 +25,7 @@ int UsbSendCommand(const std::string& devicePath, const uint8_t* command, uint16
 // (the item is then discarded). Result 0, -6 or -7. command is only logged.
 int UsbGetResponse(uint8_t* reply, uint32_t* replyLength, uint8_t command);
 
-// Steps 2 to 5 of the wait, over given slots: waits on the slots' semaphore for at most waitMs
+// The wait itself, over given slots: waits on the slots' semaphore for at most waitMs
 // per round, takes the latest item, and starts a new round after an empty wake-up.
 int AwaitResponse(ResponseSlots& slots, platform::Clock& clock, uint32_t waitMs, uint8_t* reply,
                   uint32_t* replyLength);
