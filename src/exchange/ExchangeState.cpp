@@ -1,5 +1,6 @@
 // The exchange's default state instance and its reset for tests.
 #include "exchange/ExchangeState.h"
+#include "exchange/BidiHostHook.h"
 
 #include "exchange/Exchange.h"
 

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "ExchangeTestSupport.h"
+#include "exchange/BidiHostHook.h"
 #include "exchange/ExchangeState.h"
 
 namespace nalo::exchange {

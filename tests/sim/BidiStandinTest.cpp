@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "bidi/BidiApi.h"
+#include "exchange/BidiHostHook.h"
 #include "exchange/Exchange.h"
 #include "exchange/Templates.h"
 #include "link/Slc.h"
