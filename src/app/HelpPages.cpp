@@ -16,6 +16,8 @@ bool Open(const std::string& file, const std::string& folder) {
 }  // namespace
 
 bool OpenTroubleshootingPage() {
+    if (const std::string& help = platform::Current().helpDir; !help.empty())
+        return Open("trbls.html", help);
     char cwd[4096];
     const char* folder = ::getcwd(cwd, sizeof cwd);
     return Open(model::msg::kTroubleshootingPage, folder != nullptr ? folder : "");

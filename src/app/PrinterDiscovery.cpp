@@ -47,7 +47,11 @@ std::string MakePrinterKey(const std::string& port, const std::string& name) {
 }
 
 void FindModelFiles(std::vector<std::string>& modelFiles) {
-    model::FindModelFiles(modelFiles);
+    const std::string& dir = platform::Current().modelDir;
+    if (dir.empty())
+        model::FindModelFiles(modelFiles);
+    else
+        model::FindModelFiles(modelFiles, dir);
 }
 
 void DiscoverPrinters(const std::vector<std::string>& modelFiles, PrinterTables& tables,

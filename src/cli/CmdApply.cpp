@@ -24,12 +24,9 @@ int Run(const std::vector<std::string>& argsIn) {
     auto session = OpenSessionOrReport(options, port);
     if (!session)
         return 1;
-    if (!CheckSettingItems(items, error)) {
-        exchange::CloseSettingsEngine(port);
+    if (!CheckSettingItems(items, error))
         return UsageError("apply: " + error);
-    }
     int result = exchange::WritePrinterSettings(port, items, 0);
-    exchange::CloseSettingsEngine(port);
     std::printf("%d\n", result);
     if (result == 0)
         return 0;

@@ -10,7 +10,6 @@
 #include "exchange/CommandFileDecoder.h"
 #include "exchange/Templates.h"
 #include "model/ModelFiles.h"
-#include "sim/MachineConfig.h"
 
 namespace nalo::cli {
 namespace {
@@ -18,31 +17,26 @@ namespace {
 // Larger inputs are surely not command files; reading them whole would only waste memory.
 constexpr std::streamoff kMaxInput = 16 * 1024 * 1024;
 
-// --model, else the model of the virtual machine's first printer, else the first of ./cfg.
+// --model, else the model of the virtual machine's first printer, else the model folder's first.
 std::string ChooseModel(const MachineOptions& options, std::string& error) {
     if (!options.modelFile.empty())
         return options.modelFile;
     if (!options.virtualDir.empty()) {
-        std::string why;
-        auto config = sim::MachineConfig::Load(options.virtualDir + "/machine.ini", &why);
-        if (!config) {
-            error = "cannot read the virtual machine " + options.virtualDir +
-                    (why.empty() ? std::string() : ": " + why);
+        auto session = app::Session::Open(options, MachineOpener(), error);
+        if (!session)
             return "";
+        for (const auto& port : session->MachinePorts()) {
+            if (std::string file = session->PrinterModelFile(port); !file.empty())
+                return file;
         }
-        for (const auto& usb : config->usb) {
-            if (!usb.modelFile.empty())
-                return usb.modelFile;
-        }
-        for (const auto& lpt : config->parallel) {
-            if (!lpt.modelFile.empty())
-                return lpt.modelFile;
-        }
+        return session->ModelFile();
     }
+    const app::DataPaths paths = app::ResolveDataPaths(options.modelDir);
     std::vector<std::string> files;
-    model::FindModelFiles(files);
+    model::FindModelFiles(files, paths.modelDir);
     if (files.empty())
-        error = "no model description file: none in ./cfg and no --model given";
+        error =
+            "no model file (*.ini) in " + paths.modelDir + "; give --model-dir DIR or --model FILE";
     return files.empty() ? std::string() : files.front();
 }
 
@@ -106,7 +100,7 @@ const CommandRegistration reg{Command{
     "cut off, an unknown command or identifier, value bytes that name no value) gives a line\n"
     "'error at offset N: ...'. Exit status 0 when everything was well-formed, 1 otherwise.\n"
     "The model file: --model FILE, else that of the first printer of --virtual DIR, else the\n"
-    "first of ./cfg.\n",
+    "first of the model folder (--model-dir DIR).\n",
     Run}};
 
 }  // namespace

@@ -23,7 +23,6 @@ int Run(const std::vector<std::string>& argsIn) {
         return 1;
     exchange::EnsureBidiLoaded();
     int result = exchange::RestorePrinterDefaults(port);
-    exchange::CloseSettingsEngine(port);
     std::printf("%d\n", result);
     return 0;
 }

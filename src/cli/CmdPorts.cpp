@@ -24,7 +24,6 @@ int Run(const std::vector<std::string>& argsIn) {
     exchange::EnsureBidiLoaded();
     char text[64];
     exchange::QueryPrinterPorts(port, text, sizeof text);
-    exchange::CloseSettingsEngine(port);
     std::printf("%s\n", text);
     return 0;
 }

@@ -41,7 +41,6 @@ int Run(const std::vector<std::string>& args) {
                            app::MessageIcon::Error);
         }
     }
-    exchange::CloseSettingsEngine("");
     settingsApp.ExitInstance();
     if (!probed)
         return kExitStartupStopped;

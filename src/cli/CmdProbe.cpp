@@ -25,7 +25,6 @@ int Run(const std::vector<std::string>& argsIn) {
     for (const auto& port : args)
         ports[port] = port;  // the port stands for its printer key
     bool any = exchange::ProbePrinters(ports, models);
-    exchange::CloseSettingsEngine("");
     std::map<std::string, std::string> sorted(models.begin(), models.end());
     for (const auto& [port, model] : sorted)
         std::printf("%s\t%s\n", port.c_str(), model.c_str());

@@ -98,7 +98,6 @@ int Run(const std::vector<std::string>& argsIn) {
         return 1;
     exchange::TextTable values, choices;
     int result = exchange::ReadPrinterSettings(port, values, choices, nonUs);
-    exchange::CloseSettingsEngine(port);
 
     if (json) {
         std::printf("{\"result\":%d,\"values\":%s,\"choices\":%s}\n", result,

@@ -39,21 +39,17 @@ int Run(const std::vector<std::string>& argsIn) {
     auto session = OpenSessionOrReport(options, "");
     if (!session)
         return 1;
-    if (!CheckSettingItems(items, error)) {
-        exchange::CloseSettingsEngine(file);
+    if (!CheckSettingItems(items, error))
         return UsageError("save: " + error);
-    }
     // A command file is written into an empty file, as Save as command file does.
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         std::fprintf(stderr, "naloctl: save: cannot write %s: %s\n", file.c_str(),
                      std::strerror(errno));
-        exchange::CloseSettingsEngine(file);
         return 1;
     }
     close(fd);
     int result = exchange::WritePrinterSettings(file, items, 1);
-    exchange::CloseSettingsEngine(file);
     std::printf("%d\n", result);
     if (result == 0)
         return 0;

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/DataPaths.h"
 #include "cli/Command.h"
-#include "platform/Registry.h"
-#include "platform/virtual/VirtualFiles.h"
-#include "platform/virtual/VirtualSpooler.h"
 #include "sim/MachineConfig.h"
+#include "sim/MachineFolder.h"
 #include "sim/ParallelInput.h"
 #include "sim/PrinterBehaviour.h"
 #include "sim/VirtualMachine.h"
@@ -21,7 +20,10 @@
 namespace nalo::cli {
 namespace {
 
-constexpr const char* kDefaultModel = "cfg/corvane_q380.ini";
+// The maker's own family, from the model folder that ships with the program.
+std::string DefaultModel() {
+    return app::ResolveDataPaths("").modelDir + "/corvane_q380.ini";
+}
 
 std::string FaultHelp() {
     std::string s;
@@ -43,7 +45,7 @@ std::string Help() {
            "      USB printers get USB001, USB002, ... in the order given; --latency and --fault\n"
            "      apply to each. Without --usb and --parallel: one USB printer and LPT1, both of\n"
            "      the maker's own family (" +
-           std::string(kDefaultModel) +
+           DefaultModel() +
            "). A parallel port without MODELFILE\n"
            "      carries a printer of that family too.\n"
            "\n"
@@ -126,7 +128,7 @@ std::string Describe(const sim::PrinterBehaviour& b) {
 
 int Show(const std::string& dir) {
     std::string error;
-    auto config = sim::MachineConfig::Load(dir + "/machine.ini", &error);
+    auto config = sim::LoadMachineFolder(dir, &error);
     if (!config)
         return Fail(error);
     std::printf("virtual machine %s (OS family %d)\n", dir.c_str(), config->osFamily);
@@ -136,9 +138,7 @@ int Show(const std::string& dir) {
                     r.modelFile.c_str(), r.deviceId.c_str());
     }
     for (const auto& r : config->parallel) {
-        std::ifstream in(platform::virt::VirtualFiles::DeliveryFile(dir, r.port), std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = sim::ReadDelivery(dir, r.port);
         auto report = sim::ParallelInput::Parse(bytes);
         std::printf("%s\tdelivered %zu bytes, %zu commands, %zu errors\n\tmodel file %s\n",
                     r.port.c_str(), bytes.size(), report.commands.size(), report.errors.size(),
@@ -146,14 +146,9 @@ int Show(const std::string& dir) {
         for (const auto& e : report.errors)
             std::printf("\t%s\n", e.c_str());
     }
-    platform::Registry registry(dir + "/registry.reg");
-    platform::virt::VirtualSpooler spooler(&registry);
-    std::vector<platform::SpoolerObject> objects;
-    if (spooler.ListPrinters(objects)) {
-        for (const auto& o : objects) {
-            std::printf("spooler\t%s\tdriver \"%s\"\tport %s\tname \"%s\"\n", o.subkey.c_str(),
-                        o.driver.c_str(), o.port.c_str(), o.name.c_str());
-        }
+    for (const auto& o : sim::ReadSpoolerObjects(dir)) {
+        std::printf("spooler\t%s\tdriver \"%s\"\tport %s\tname \"%s\"\n", o.subkey.c_str(),
+                    o.driver.c_str(), o.port.c_str(), o.name.c_str());
     }
     return 0;
 }
@@ -194,7 +189,7 @@ int Create(const std::vector<std::string>& args) {
             auto colon = value.find(':');
             p.port = value.substr(0, colon);
             p.modelFile = colon == std::string::npos || colon + 1 == value.size()
-                              ? kDefaultModel
+                              ? DefaultModel()
                               : value.substr(colon + 1);
             machine.parallel.push_back(p);
             given = true;
@@ -224,9 +219,9 @@ int Create(const std::vector<std::string>& args) {
     }
     if (!given) {
         sim::UsbPrinterDescription u;
-        u.modelFile = kDefaultModel;
+        u.modelFile = DefaultModel();
         machine.usb.push_back(u);
-        machine.parallel.push_back(sim::ParallelPortDescription{"LPT1", kDefaultModel});
+        machine.parallel.push_back(sim::ParallelPortDescription{"LPT1", DefaultModel()});
     }
     for (auto& u : machine.usb)
         u.behaviour = behaviour;
@@ -285,7 +280,7 @@ int Set(const std::vector<std::string>& args) {
     }
     if (!any)
         return UsageError("virtual set: nothing to change");
-    auto config = sim::MachineConfig::Load(dir + "/machine.ini", &error);
+    auto config = sim::LoadMachineFolder(dir, &error);
     if (!config)
         return UsageError("virtual set: " + error);
     if (!config->FindUsb(port)) {
@@ -296,7 +291,7 @@ int Set(const std::vector<std::string>& args) {
     }
     if (!sim::SetPrinterBehaviour(dir, port, change, &error))
         return Fail("virtual set: " + error);
-    config = sim::MachineConfig::Load(dir + "/machine.ini", &error);
+    config = sim::LoadMachineFolder(dir, &error);
     if (!config)
         return Fail("virtual set: " + error);
     std::printf("%s\t%s\n", port.c_str(), Describe(config->FindUsb(port)->behaviour).c_str());
@@ -316,7 +311,7 @@ const CommandRegistration reg{Command{
         if (args[0] == "show") {
             if (args.size() != 2)
                 return UsageError("virtual show: give just the folder");
-            if (!std::filesystem::exists(args[1] + "/machine.ini")) {
+            if (!sim::HoldsMachine(args[1])) {
                 return UsageError("virtual show: " + args[1] + " holds no virtual machine");
             }
             return Show(args[1]);

@@ -1,27 +1,14 @@
-// naloctl's shared machine options: parsing, the session that installs the virtual or real
-// machine for one command, and the check of setting items against the model's templates.
+// naloctl's shared machine options: parsing, opening the session that installs the virtual or
+// real machine for one command, and the check of setting items against the model's templates.
 #include "cli/MachineOptions.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
-#include "exchange/BidiHostHook.h"
-#include "exchange/Exchange.h"
 #include "exchange/Templates.h"
-#include "link/Slc.h"
-#include "model/ModelFiles.h"
-#include "platform/Platform.h"
-#include "platform/linux/LinuxPlatform.h"
-#include "sim/BidiHost.h"
-#include "sim/VirtualMachine.h"
 
 namespace nalo::cli {
-
-namespace fs = std::filesystem;
 
 bool TakeOption(std::vector<std::string>& args, const std::string& name, std::string& value,
                 std::string& error) {
@@ -96,6 +83,8 @@ bool ParseMachineOptions(std::vector<std::string>& args, MachineOptions& out, st
     if (!TakeOption(args, "--virtual", out.virtualDir, error))
         return false;
     if (!TakeOption(args, "--model", out.modelFile, error))
+        return false;
+    if (!TakeOption(args, "--model-dir", out.modelDir, error))
         return false;
     if (!TakeOption(args, "--state-dir", out.stateDir, error))
         return false;
@@ -186,109 +175,29 @@ bool CheckSettingItems(const std::vector<std::string>& items, std::string& error
 }
 
 namespace {
-
-// The program's own library directory: lib/ beside the folder that holds the executable.
-std::string ProgramLibDir() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty())
-        return "";
-    return (exe.parent_path().parent_path() / "lib").lexically_normal().string();
+app::MachineOpener& Opener() {
+    static app::MachineOpener opener;
+    return opener;
 }
-
-std::string DefaultModelFile() {
-    std::vector<std::string> files;
-    model::FindModelFiles(files);
-    return files.empty() ? std::string() : files.front();
-}
-
 }  // namespace
 
-struct MachineSession::Impl {
-    std::unique_ptr<sim::VirtualMachine> vm;
-    std::unique_ptr<sim::BidiHost> bidiHost;  // the machine's printers for a bidi library
-    std::unique_ptr<platform::PlatformScope> scope;
-    std::string modelFile;
-};
-
-MachineSession::MachineSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-
-MachineSession::~MachineSession() {
-    // Stop the link's reader and drop the library's view of the machine before the machine goes.
-    exchange::ResetExchangeForTests();
-    link::SlcResetForTests();
-    impl_->scope.reset();
-    impl_->bidiHost.reset();
-    impl_->vm.reset();
+void SetMachineOpener(app::MachineOpener opener) {
+    Opener() = std::move(opener);
 }
 
-const std::string& MachineSession::ModelFile() const {
-    return impl_->modelFile;
-}
-bool MachineSession::Virtual() const {
-    return impl_->vm != nullptr;
+const app::MachineOpener& MachineOpener() {
+    return Opener();
 }
 
-std::unique_ptr<MachineSession> MachineSession::Open(const MachineOptions& options,
-                                                     const std::string& port, std::string& error) {
-    auto impl = std::make_unique<Impl>();
-    platform::Platform ctx;
-    if (!options.virtualDir.empty()) {
-        std::string why;
-        impl->vm = sim::VirtualMachine::Open(options.virtualDir, nullptr, &why);
-        if (!impl->vm) {
-            error = "cannot open the virtual machine " + options.virtualDir +
-                    (why.empty() ? std::string() : ": " + why);
-            return nullptr;
-        }
-        ctx = impl->vm->Context();
-        if (options.modelFile.empty() && !port.empty()) {
-            sim::MachineConfig config = impl->vm->Config();
-            if (const auto* usb = config.FindUsb(port))
-                impl->modelFile = usb->modelFile;
-            else if (const auto* lpt = config.FindParallel(port))
-                impl->modelFile = lpt->modelFile;
-        }
-    } else if (!options.stateDir.empty()) {
-        ctx = platform::linuxbackend::MakePlatform(options.stateDir);
-    } else {
-        ctx = platform::Current();
-    }
-    if (ctx.libDir.empty())
-        ctx.libDir = ProgramLibDir();
-
-    if (!options.modelFile.empty())
-        impl->modelFile = options.modelFile;
-    if (impl->modelFile.empty())
-        impl->modelFile = DefaultModelFile();
-    if (impl->modelFile.empty()) {
-        error = "no model description file: none in ./cfg and no --model given";
-        return nullptr;
-    }
-    std::error_code ec;
-    if (!fs::is_regular_file(impl->modelFile, ec) || access(impl->modelFile.c_str(), R_OK) != 0) {
-        error = "cannot read the model file " + impl->modelFile;
-        return nullptr;
-    }
-
-    // A fresh engine and link on the context of this machine.
-    exchange::ResetExchangeForTests();
-    link::SlcResetForTests();
-    impl->scope = std::make_unique<platform::PlatformScope>(ctx);
-    if (impl->vm) {
-        impl->bidiHost = std::make_unique<sim::BidiHost>(*impl->vm);
-        exchange::SetBidiHost(impl->bidiHost->Table());
-    }
-    exchange::SetModelFile(impl->modelFile);
-    return std::unique_ptr<MachineSession>(new MachineSession(std::move(impl)));
-}
-
-std::unique_ptr<MachineSession> OpenSessionOrReport(const MachineOptions& options,
-                                                    const std::string& port) {
+std::unique_ptr<app::Session> OpenSessionOrReport(const MachineOptions& options,
+                                                  const std::string& port) {
     std::string error;
-    auto session = MachineSession::Open(options, port, error);
-    if (!session)
+    auto session = app::Session::Open(options, Opener(), error);
+    if (!session) {
         std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+        return nullptr;
+    }
+    session->SelectPort(port);
     return session;
 }
 

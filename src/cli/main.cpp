@@ -7,6 +7,8 @@
 #include "cli/Command.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "cli/MachineOptions.h"
+#include "sim/HostedVirtualMachine.h"
 
 namespace nalo::cli {
 
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     // The real machine's backends, unless a command's options choose another machine.
     nalo::platform::PlatformScope platform(nalo::platform::linuxbackend::DefaultPlatform());
     std::vector<std::string> args(argv + 1, argv + argc);
+    // --virtual DIR opens the folder as a virtual machine hosted in this process.
+    SetMachineOpener(nalo::sim::OpenHostedVirtualMachine);
     if (args.empty())
         return UsageError("no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {

@@ -78,7 +78,10 @@ void UnloadBidiLibrary() {
 
 bool LoadBidiLibrary() {
     std::vector<std::string> files;
-    model::FindModelFiles(files);
+    if (const std::string& dir = platform::Current().modelDir; !dir.empty())
+        model::FindModelFiles(files, dir);
+    else
+        model::FindModelFiles(files);
     if (files.empty())
         return false;
     std::string oem = model::ReadOemStringRaw(files.front());

@@ -40,6 +40,11 @@ bool LoadBidiLibrary();
 uint16_t FindBidiPrinter(const std::string& port);
 void BidiSetOffline(const std::string& port, bool on);
 
+// The end of a session: the link ended (link::SlcEnd), the library unloaded, the library's host
+// table forgotten, and the exchange (templates included) back at its start state, so that the
+// next session starts afresh on its own machine.
+void EndSettingsEngine();
+
 // Unloads the library and returns the exchange (templates included) to its start state (tests).
 void ResetExchangeForTests();
 

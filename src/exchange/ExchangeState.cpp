@@ -1,8 +1,10 @@
-// The exchange's default state instance and its reset for tests.
+// The exchange's default state instance, its end at the close of a session, and its reset for
+// tests.
 #include "exchange/ExchangeState.h"
 #include "exchange/BidiHostHook.h"
 
 #include "exchange/Exchange.h"
+#include "link/Slc.h"
 
 namespace nalo::exchange {
 
@@ -11,7 +13,9 @@ ExchangeState& Exchange() {
     return state;
 }
 
-void ResetExchangeForTests() {
+namespace {
+
+void ResetState() {
     UnloadBidiLibrary();
     ExchangeState& s = Exchange();
     s.offlineMode = false;
@@ -23,6 +27,17 @@ void ResetExchangeForTests() {
     // The host table belongs to a virtual machine that a test may already have destroyed.
     SetBidiHost(nullptr);
     ResetTemplates();
+}
+
+}  // namespace
+
+void EndSettingsEngine() {
+    link::SlcEnd();
+    ResetState();
+}
+
+void ResetExchangeForTests() {
+    ResetState();
 }
 
 }  // namespace nalo::exchange

@@ -245,12 +245,16 @@ void SlcShutdown() {
     LogMessage(kLogTrace, "SlcShutdown() - out\n");
 }
 
-void SlcResetForTests() {
+void SlcEnd() {
     SlcLinkState& state = LinkState();
     StopReaderAndJoin(state);
     if (state.portHandle >= 0)
         ::close(state.portHandle);
     state.Reset();
+}
+
+void SlcResetForTests() {
+    SlcEnd();
 }
 
 }  // namespace nalo::link

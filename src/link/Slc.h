@@ -31,9 +31,13 @@ int SlcClosePort(const std::string& portName);
 void SlcShutdown();
 int SlcOffline(const std::string& portName, uint8_t offline);
 
-// Ends any reader thread and returns the link to its never-initialised state, so that the next
-// operation starts afresh with the platform context now in force (tests, and a front end that
-// switches machines).
+// The end of the link's use of the platform context in force: stops and joins any reader thread,
+// closes any open descriptor (nothing is delivered to a parallel port) and returns the link to its
+// never-initialised state, so that the next operation starts afresh with the context then in
+// force. A session calls it when it ends, before its machine goes.
+void SlcEnd();
+
+// SlcEnd, for tests that switch machines between cases.
 void SlcResetForTests();
 
 }  // namespace nalo::link

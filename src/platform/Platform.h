@@ -27,6 +27,8 @@ struct Platform {
     std::string stateDir;  // registry file, log, lock file
     std::string logPath;   // link diagnostic log
     std::string libDir;    // the program's own library folder (bidirectional-communication library)
+    std::string modelDir;  // the model description files (*.ini); empty: ./cfg
+    std::string helpDir;   // the help pages; empty: the working folder
 };
 
 // The context in force, as the program's main (or a test) installed it. Using the platform before

@@ -16,6 +16,7 @@
 #include "link/Slc.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace nalo::exchange;
@@ -191,7 +192,10 @@ TEST_F(CommandFileDecoderTest, ExchangeCommandFileReadsBack) {
             out << l << "\n";
     }
     nalo::platform::FakeClock clock;
-    nalo::platform::Platform context = nalo::platform::Current();
+    nalo::platform::Platform context = nalo::platform::linuxbackend::DefaultPlatform();
+    nalo::platform::Registry registry((dir / "registry.reg").string());
+    context.registry = &registry;
+    context.stateDir = dir.string();
     context.clock = &clock;
     context.logPath = (dir / "CorSlc32.log").string();
     {

@@ -12,6 +12,7 @@
 #include "exchange/Templates.h"
 #include "platform/Platform.h"
 #include "platform/Registry.h"
+#include "platform/linux/LinuxPlatform.h"
 
 namespace nalo::exchange {
 namespace {
@@ -61,7 +62,7 @@ class TemplatesTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         registry_ = std::make_unique<platform::Registry>(dir_ + "/registry.reg");
-        platform::Platform ctx = platform::Current();
+        platform::Platform ctx = platform::linuxbackend::DefaultPlatform();
         ctx.registry = registry_.get();
         ctx.stateDir = dir_;
         scope_ = std::make_unique<platform::PlatformScope>(ctx);
@@ -291,7 +292,7 @@ TEST_F(TemplatesTest, ResetDelayComesFromTheRegistry) {
         std::filesystem::remove(dir_ + "/registry.reg");
         platform::Registry reg(dir_ + "/registry.reg");
         c.setup(reg);
-        platform::Platform ctx = platform::Current();
+        platform::Platform ctx = platform::linuxbackend::DefaultPlatform();
         ctx.registry = &reg;
         platform::PlatformScope scope(ctx);
         ResetTemplates();

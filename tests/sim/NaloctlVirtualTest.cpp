@@ -61,7 +61,7 @@ TEST_F(NaloctlVirtual, DefaultMachineHasOneMakerPrinterOnUsb001AndLpt1) {
     ASSERT_TRUE(config) << error;
     ASSERT_EQ(config->usb.size(), 1u);
     EXPECT_EQ(config->usb[0].port, "USB001");
-    EXPECT_EQ(config->usb[0].modelFile, fs::absolute("cfg/corvane_q380.ini").string());
+    EXPECT_EQ(config->usb[0].modelFile, std::string(NALO_SOURCE_DIR) + "/cfg/corvane_q380.ini");
     ASSERT_EQ(config->parallel.size(), 1u);
     EXPECT_EQ(config->parallel[0].port, "LPT1");
     EXPECT_NE(r.out.find("spooler\tCorvane Q380\tdriver \"Corvane Q380\"\tport USB001"),
