@@ -19,6 +19,16 @@ class CPrinterDoc;
 
 namespace nalo::app::forms {
 
+// Every control of form in its template state.
+std::vector<ControlState> InitialStates(const FormDefinition& form);
+
+// The form's load over the document without a form object: each binding's helper in table order,
+// then the form's model rules (the setup form's driver rule and Energy Conserve rule, the
+// renumbering form's never-chosen none radios). states is parallel to form.controls and keeps
+// what the helpers leave alone.
+void LoadFormStates(const FormDefinition& form, const FormSource& source,
+                    std::vector<ControlState>& states);
+
 class FormModel {
   public:
     // The form of view number viewId over doc, with every control in its template state; null
@@ -28,9 +38,9 @@ class FormModel {
 
     const FormDefinition& Definition() const { return form_; }
 
-    // The form's update: applies the model rules of the form (the setup form's driver rule, once),
-    // arms every field's first-change guard and fills every control from the document with its
-    // helper, in table order (the Energy Conserve rule last). Never marks the document modified.
+    // The form's update: fills every control from the document with its helper, in table order,
+    // then applies the form's model rules (LoadFormStates). The fields' own filling counts as
+    // their first change notice, so an update never marks the document modified.
     void Update();
 
     const std::vector<ControlState>& States() const { return states_; }
@@ -59,14 +69,15 @@ class FormModel {
 
   private:
     ControlState* MutableState(int controlId);
-    void LoadBinding(const FormBinding& binding, const FormSource& source);
+    // A user action may change only a control that is shown and enabled.
+    ControlState* Usable(int controlId);
     bool StoreField(const FormBinding& binding, const std::string& text);
     void SetFieldAndSpinEnabled(const FormBinding& binding, bool enabled);
+    void CheckOnly(const FormBinding& binding, int radioId);
 
     CPrinterDoc& doc_;
     const FormDefinition& form_;
     std::vector<ControlState> states_;  // parallel to form_.controls
-    bool modelRulesApplied_ = false;
 };
 
 }  // namespace nalo::app::forms

@@ -23,7 +23,7 @@ struct FormSource {
     std::string portName;
     std::string driverName;  // the document's driver name (duplex rules)
     // The chosen printer's driver as the start-up's printer table names it (the setup form's
-    // eco-mode and quiet-mode rule); empty when the printer is not in the table.
+    // eco-mode and quiet-mode rule); the start-up copies it into the document's driver name.
     std::string printerDriver;
 
     // The document's tables and fields (the tables are referred to, not copied).
