@@ -12,6 +12,7 @@
 
 #include "ui/forms/DialogUnits.h"
 #include "ui/forms/HeaderStrip.h"
+#include "ui/forms/LeftTextCheckBox.h"
 #include "ui/forms/NumberEdit.h"
 #include "ui/forms/SpinControl.h"
 
@@ -36,6 +37,23 @@ QStringList EntryKeys(const ControlState& state) {
     return keys;
 }
 
+// A control's rectangle in pixels. A check box whose row also holds a number field (the setup
+// form's timers) ends a little before the field, so that its box, which stands at its right end,
+// is not covered by the field.
+QRect PlacedRect(const app::forms::FormDefinition& form, const FormControl& control,
+                 const DialogUnits& units) {
+    app::forms::DialogRect r = control.rect;
+    if (control.kind == ControlKind::CheckBox) {
+        for (const FormControl& other : form.controls) {
+            const bool sameRow = other.binding == control.binding && other.rect.y == r.y;
+            if (sameRow && other.kind == ControlKind::NumberField && other.rect.x < r.x + r.width &&
+                other.rect.x > r.x)
+                r.width = other.rect.x - 4 - r.x;
+        }
+    }
+    return units.Rect(r);
+}
+
 }  // namespace
 
 CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLink* frame,
@@ -54,7 +72,7 @@ CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLi
         QWidget* widget = MakeControl(control);
         widget->setObjectName(QStringLiteral("c%1").arg(control.id));
         widget->setAccessibleName(AccessibleName(control));
-        widget->setGeometry(units.Rect(control.rect));
+        widget->setGeometry(PlacedRect(form, control, units));
         widget->setEnabled(!control.createdDisabled || control.kind == ControlKind::Header);
         AddControl(widget, control.helpTextId);
         widgets_.insert(control.id, widget);
@@ -96,9 +114,7 @@ QWidget* CategoryForm::MakeControl(const FormControl& control) {
             return list;
         }
         case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(Caption(control), this);
-            // The text stands on the left of the box.
-            box->setLayoutDirection(Qt::RightToLeft);
+            auto* box = new LeftTextCheckBox(Caption(control), this);
             connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
                 model_->ClickCheckBox(id, checked);
                 ShowStates();
