@@ -36,7 +36,7 @@ CNonBidiNoticeDialog::CNonBidiNoticeDialog(QWidget* parent) : QDialog(parent) {
     auto* label = new QLabel(Text(model::msg::kNonBidiText), this);
     label->setWordWrap(true);
     label->setAccessibleName(label->text());
-    label->setMinimumWidth(DialogUnitsToPixels(0, 0, 200, 0).width());
+    FixWrappedWidth(label, DialogUnitsToPixels(0, 0, 200, 0).width());
     doNotShow_ = new QCheckBox(Text(model::msg::kNonBidiCheckBox), this);
     doNotShow_->setObjectName(QStringLiteral("c1365"));
     doNotShow_->setAccessibleName(doNotShow_->text());
@@ -72,7 +72,7 @@ CFactoryDefaultsDialog::CFactoryDefaultsDialog(QWidget* parent) : QDialog(parent
     auto* label = new QLabel(Text(model::msg::kFactoryDefaultsText), this);
     label->setWordWrap(true);
     label->setAccessibleName(label->text());
-    label->setMinimumWidth(DialogUnitsToPixels(0, 0, 160, 0).width());
+    FixWrappedWidth(label, DialogUnitsToPixels(0, 0, 160, 0).width());
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* yes = Button(buttons, model::msg::kYesButton, QDialogButtonBox::AcceptRole, 6);
     Button(buttons, model::msg::kNoButton, QDialogButtonBox::RejectRole, 7);

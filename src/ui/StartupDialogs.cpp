@@ -43,7 +43,7 @@ CNoPrinterDialog::CNoPrinterDialog(QWidget* parent) : QDialog(parent) {
     label->setObjectName(QStringLiteral("noPrinterText"));
     label->setWordWrap(true);
     label->setAccessibleName(label->text());
-    label->setMinimumWidth(DialogUnitsToPixels(0, 0, 230, 0).width());
+    FixWrappedWidth(label, DialogUnitsToPixels(0, 0, 230, 0).width());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(OkCancelButtons(this, true));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QStringList>
 
 #include "model/StringTable.h"
@@ -53,10 +54,20 @@ QFont DialogFont() {
 }
 
 QRect DialogUnitsToPixels(int x, int y, int width, int height) {
+    // The average width of the Latin letters, as the dialog templates were measured, not the
+    // font's own average (which for a Chinese face is that of a full-width glyph).
     const QFontMetrics metrics(DialogFont());
-    const int baseX = metrics.averageCharWidth();
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
     const int baseY = metrics.height();
     return QRect(x * baseX / 4, y * baseY / 8, width * baseX / 4, height * baseY / 8);
+}
+
+void FixWrappedWidth(QLabel* label, int width) {
+    label->setWordWrap(true);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
 }
 
 }  // namespace nalo::ui

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QRect>
 
+class QLabel;
+
 namespace nalo::ui {
 
 // Maps the templates' face name to the installed Traditional Chinese face (once per process) and
@@ -15,7 +17,11 @@ void InstallDialogFont();
 QFont DialogFont();
 
 // Converts dialog units of the templates to pixels with the dialog font's metrics: x by the
-// average character width / 4, y by the height / 8.
+// average character width (of the Latin letters) / 4, y by the height / 8.
 QRect DialogUnitsToPixels(int x, int y, int width, int height);
+
+// Gives a word-wrapped label the width of the template's text block and the height its text
+// needs at that width, so that dialogs sized from their layout clip nothing.
+void FixWrappedWidth(QLabel* label, int width);
 
 }  // namespace nalo::ui

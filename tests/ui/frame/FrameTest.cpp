@@ -147,8 +147,12 @@ class FrameTest : public QObject {
         QCOMPARE(frame->findChild<QSplitter*>(QStringLiteral("splitter"))->sizes().front(), 150);
         QVERIFY(f.answers_.Unanswered().empty());
         const char* names[] = {"readback", "notreadback", "noprinter"};
-        Screenshot(frame, QStringLiteral("CMainFrame-%1")
-                              .arg(QLatin1String(names[static_cast<int>(connection)])));
+        const QLatin1String name(names[static_cast<int>(connection)]);
+        Screenshot(frame, QStringLiteral("CMainFrame-%1").arg(name));
+        actions->popup(frame->mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(actions));
+        Screenshot(actions, QStringLiteral("menuActions-%1").arg(name));
+        actions->hide();
     }
 
     void treeCategories_data() {
