@@ -228,6 +228,7 @@ class FrameTest : public QObject {
         QVERIFY(frame->RightPane() != before);
         QVERIFY(qobject_cast<CSettingsView*>(frame->RightPane()) != nullptr);
         QVERIFY(tree->hasFocus());
+        Screenshot(frame, QStringLiteral("CMainFrame-paper"));
         // The arrow keys move through the categories with the focus in the tree.
         before = frame->RightPane();
         QTest::keyClick(tree, Qt::Key_Down);
