@@ -2,6 +2,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <mutex>
@@ -46,6 +47,25 @@ QString QtFilter() {
     return filters.join(QStringLiteral(";;"));
 }
 
+// A message that a command shows while it waits on the printer gets the normal pointer: the
+// wait cursor is the main window's, not the question's.
+class ArrowWhileShown {
+  public:
+    ArrowWhileShown() : waiting_(QApplication::overrideCursor() != nullptr) {
+        if (waiting_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileShown() {
+        if (waiting_)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowWhileShown(const ArrowWhileShown&) = delete;
+    ArrowWhileShown& operator=(const ArrowWhileShown&) = delete;
+
+  private:
+    bool waiting_;
+};
+
 std::optional<bool> TakeAnswer() {
     std::lock_guard lock(seamMutex);
     if (nextAnswers.empty())
@@ -65,6 +85,7 @@ void MessageBoxes::Show(QWidget* owner, const QString& text, const QString& capt
     }
     if (TakeAnswer())
         return;
+    ArrowWhileShown arrow;
     QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.button(QMessageBox::Ok)->setText(QString::fromUtf8(model::msg::kOkButton));
     box.setObjectName(QStringLiteral("messageBox"));
@@ -78,6 +99,7 @@ bool MessageBoxes::AskYesNo(QWidget* owner, const QString& text, const QString& 
     }
     if (const auto answer = TakeAnswer())
         return *answer;
+    ArrowWhileShown arrow;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.button(QMessageBox::Yes)

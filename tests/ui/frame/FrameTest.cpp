@@ -389,6 +389,22 @@ class FrameTest : public QObject {
         QCOMPARE(stored, 0xFFFFu);
     }
 
+    // Utility help and the notice's Help button open the shipped pages through the desktop.
+    void helpPagesOpenThroughTheShell() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        f.answers_.On(QStringLiteral("CNonBidiNoticeDialog"), [](QDialog* d) {
+            Click(d, 9);
+            QVERIFY(d->isVisible());  // Help leaves the notice open
+            Click(d, 1);
+        });
+        QVERIFY(f.Boot(Connection::NotReadBack));
+        QVERIFY(f.Start());
+        QVERIFY(f.Trigger(app::cmd::kUtilityHelp));
+        QCOMPARE(f.vm_->Shell().opened, (std::vector<std::string>{SourcePath("help/trbls.html"),
+                                                                  SourcePath("help/index.html")}));
+    }
+
     void chooserListsTheAnsweringPrinters() {
         FrameFixture f;
         AnswerStartup(f.answers_);
