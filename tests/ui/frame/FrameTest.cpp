@@ -1,9 +1,12 @@
 // The desktop program's frame, tree, help pane and dialogs against virtual printers: the menu
 // states after each kind of start-up, the commands end to end (the printer's wire record and the
 // written files are the oracle), the keyboard paths, the busy states and the close question.
+#include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -16,8 +19,10 @@
 #include "model/StringTable.h"
 #include "sim/PrinterBehaviour.h"
 #include "ui/AboutDialog.h"
+#include "ui/FrameDialogs.h"
 #include "ui/HelpView.h"
 #include "ui/ProgressDialogs.h"
+#include "ui/StartupDialogs.h"
 #include "ui/UiFont.h"
 
 Q_DECLARE_METATYPE(nalo::ui::testing::Connection)
@@ -539,6 +544,46 @@ class FrameTest : public QObject {
         QVERIFY(jobEnded);
         QVERIFY(dialog.Done());
         QVERIFY(!dialog.isVisible());
+    }
+
+    // Every control that takes the keyboard focus tells assistive tools what it is, and the
+    // menus open from the keyboard.
+    void accessibleNamesAndKeyboard() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::ReadBack));
+        QVERIFY(f.Start());
+        f.frame_->Tree()->setCurrentItem(f.frame_->Tree()->topLevelItem(0));
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.push_back(std::make_unique<CNoPrinterDialog>());
+        dialogs.push_back(std::make_unique<CSelectPrinterDialog>(
+            std::vector<std::string>{"LPT1: - B", "USB001 - A"}));
+        dialogs.push_back(std::make_unique<CNonBidiNoticeDialog>());
+        dialogs.push_back(std::make_unique<CFactoryDefaultsDialog>());
+        dialogs.push_back(std::make_unique<CAboutDialog>(""));
+        std::vector<QWidget*> windows{f.frame_.get()};
+        for (auto& d : dialogs)
+            windows.push_back(d.get());
+        for (QWidget* window : windows) {
+            QVERIFY(!window->accessibleName().isEmpty());
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (!(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QScrollArea*>(w) ||
+                    qobject_cast<QScrollBar*>(w) || !w->isVisibleTo(window))
+                    continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                QVERIFY2(a != nullptr && !a->text(QAccessible::Name).isEmpty(),
+                         qPrintable(window->objectName() + "/" + w->objectName() + " " +
+                                    w->metaObject()->className()));
+            }
+        }
+
+        f.frame_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.frame_.get()));
+        QTest::keyClick(f.frame_.get(), Qt::Key_A, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->objectName(), QStringLiteral("menuActions"));
+        menu->close();
     }
 
     void aboutBox_data() {
