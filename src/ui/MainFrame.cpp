@@ -142,8 +142,9 @@ QAction* CMainFrame::AddCommand(QMenu* menu, const char* caption, int id, bool c
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(Text(model::msg::kMenuFile));
     file->setObjectName(QStringLiteral("menuFile"));
+    // Exit posts a close request, so it takes the same road as the close box and Alt+F4.
     connect(AddCommand(file, model::msg::kMenuExit, cmd::kExit), &QAction::triggered, this,
-            &QWidget::close);
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
 
     QMenu* actions = menuBar()->addMenu(Text(model::msg::kMenuActions));
     actions->setObjectName(QStringLiteral("menuActions"));

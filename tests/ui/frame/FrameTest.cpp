@@ -445,11 +445,14 @@ class FrameTest : public QObject {
 
     void closeQuestion_data() {
         QTest::addColumn<bool>("apply");
-        QTest::newRow("yes") << true;
-        QTest::newRow("no") << false;
+        QTest::addColumn<bool>("viaExit");
+        QTest::newRow("close box, yes") << true << false;
+        QTest::newRow("close box, no") << false << false;
+        QTest::newRow("Exit, yes") << true << true;
     }
     void closeQuestion() {
         QFETCH(bool, apply);
+        QFETCH(bool, viaExit);
         FrameFixture f;
         AnswerStartup(f.answers_);
         QVERIFY(f.Boot(Connection::ReadBack));
@@ -458,7 +461,12 @@ class FrameTest : public QObject {
         printer->ClearRecords();
         f.Doc().Edit("PAPER.SOURCE", "MPFEEDER");
         MessageBoxes::SetNextAnswer(apply);
-        QVERIFY(f.frame_->close());
+        if (viaExit) {
+            QVERIFY(f.Trigger(cmd::kExit));
+            QTRY_VERIFY(!f.frame_->isVisible());
+        } else {
+            QVERIFY(f.frame_->close());
+        }
         const auto shown = MessageBoxes::TakeShown();
         QCOMPARE(shown.size(), size_t{1});
         QCOMPARE(shown[0].text, QString::fromUtf8(model::msg::kApplyPendingQuestionText));
