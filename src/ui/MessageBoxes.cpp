@@ -23,6 +23,7 @@ struct PresetFile {
 };
 std::deque<PresetFile> nextFileNames;
 std::vector<ShownMessage> shown;
+QString lastSaveDefault;
 
 QMessageBox::Icon ToQtIcon(app::MessageIcon icon) {
     switch (icon) {
@@ -36,8 +37,10 @@ QMessageBox::Icon ToQtIcon(app::MessageIcon icon) {
     return QMessageBox::Information;
 }
 
-// The file dialog's filter in Qt's form, from the resources' "text|pattern|text|pattern|" list.
-QString QtFilter() {
+}  // namespace
+
+// From the resources' "text|pattern|text|pattern|" list.
+QString MessageBoxes::CommandFileFilters() {
     const QStringList parts = QString::fromUtf8(model::msg::kCommandFileFilter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -46,6 +49,8 @@ QString QtFilter() {
     }
     return filters.join(QStringLiteral(";;"));
 }
+
+namespace {
 
 // A message that a command shows while it waits on the printer gets the normal pointer: the
 // wait cursor is the main window's, not the question's.
@@ -113,6 +118,7 @@ bool MessageBoxes::AskYesNo(QWidget* owner, const QString& text, const QString& 
 std::optional<QString> MessageBoxes::SaveCommandFile(QWidget* owner, const QString& defaultPath) {
     {
         std::lock_guard lock(seamMutex);
+        lastSaveDefault = defaultPath;
         if (!nextFileNames.empty()) {
             const PresetFile preset = nextFileNames.front();
             nextFileNames.pop_front();
@@ -125,7 +131,7 @@ std::optional<QString> MessageBoxes::SaveCommandFile(QWidget* owner, const QStri
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromLatin1(model::msg::kCommandFileExtension));
-    dialog.setNameFilter(QtFilter());
+    dialog.setNameFilters(CommandFileFilters().split(QStringLiteral(";;")));
     dialog.selectFile(defaultPath);
     // The folder must exist; overwriting is confirmed by the dialog itself.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -147,6 +153,11 @@ void MessageBoxes::SetNextFileName(std::optional<QString> path) {
 std::vector<ShownMessage> MessageBoxes::TakeShown() {
     std::lock_guard lock(seamMutex);
     return std::exchange(shown, {});
+}
+
+QString MessageBoxes::LastSaveDefaultPath() {
+    std::lock_guard lock(seamMutex);
+    return lastSaveDefault;
 }
 
 size_t MessageBoxes::PendingAnswers() {

@@ -336,6 +336,10 @@ class FrameTest : public QObject {
         MessageBoxes::SetNextFileName(std::nullopt);
         QVERIFY(f.Trigger(app::cmd::kSaveCommandFile));
         QCOMPARE(f.RegString("CurrentSaveDir"), savedDirBefore);
+        QCOMPARE(MessageBoxes::LastSaveDefaultPath(),
+                 QString::fromStdString(savedDirBefore + "/settings.npa"));
+        QCOMPARE(MessageBoxes::CommandFileFilters(),
+                 QStringLiteral("Printer Setup Command Files (*.npa);;All Files (*.*)"));
         QVERIFY(!std::filesystem::exists(folder + "/offline.npa"));
         QCOMPARE(ReadFile(path).size(), std::string("an older file that must not survive").size());
         QCOMPARE(f.frame_->StatusText(), kVerified);
@@ -350,6 +354,11 @@ class FrameTest : public QObject {
         QCOMPARE(f.RegString("CurrentSaveDir"), folder);
         QCOMPARE(f.frame_->StatusText(), kVerified);
         QVERIFY(MessageBoxes::TakeShown().empty());
+        // The next save starts in the folder of this one.
+        MessageBoxes::SetNextFileName(std::nullopt);
+        QVERIFY(f.Trigger(app::cmd::kSaveCommandFile));
+        QCOMPARE(MessageBoxes::LastSaveDefaultPath(),
+                 QString::fromStdString(folder + "/settings.npa"));
     }
 
     void regionSwitchRereads() {
