@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
@@ -56,7 +57,7 @@ std::unique_ptr<CategoryForm> OpenForm(Program& program, int viewId) {
 
 template <typename W>
 W* Widget(CategoryForm& form, int id) {
-    return form.findChild<W*>(QStringLiteral("c%1").arg(id), Qt::FindDirectChildrenOnly);
+    return form.findChild<W*>(QStringLiteral("c%1").arg(id));
 }
 
 QString Where(const CategoryForm& form, int id) {
@@ -599,7 +600,10 @@ void FormsTest::picturesOfEveryForm() {
             auto form = OpenForm(program, viewId);
             const QString path =
                 QStringLiteral("%1/%2-%3.png").arg(folder, form->objectName(), QLatin1String(name));
-            QVERIFY2(form->grab().save(path), qPrintable(path));
+            // The whole page, as a pane at least the template's size shows it.
+            QWidget* page = form->findChild<QScrollArea*>()->widget();
+            QCOMPARE(page->size(), form->sizeHint());
+            QVERIFY2(page->grab().save(path), qPrintable(path));
             // Every caption fits its control.
             for (QLabel* label : form->findChildren<QLabel*>()) {
                 QVERIFY2(label->sizeHint().width() <= label->width() + 1,
