@@ -67,6 +67,7 @@ CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLi
     // squeezing or clipping the controls.
     auto* scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control only
     scroller->setBackgroundRole(QPalette::Base);
     page_->setAutoFillBackground(true);
     page_->setBackgroundRole(QPalette::Base);
@@ -204,6 +205,7 @@ void CategoryForm::OnUpdate() {
     model_->Update();
     ShowStates();
     SetHeader(*header_, model_->Definition().captionId);
+    header_->setAccessibleName(header_->toPlainText().trimmed());
 }
 
 void CategoryForm::FocusFirstControl() {

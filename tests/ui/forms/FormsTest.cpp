@@ -70,6 +70,8 @@ bool ShowsState(CategoryForm& form, const ControlState& state, QString& why) {
     why = Where(form, state.id);
     if (widget == nullptr || widget->objectName() != QStringLiteral("c%1").arg(state.id))
         return (why += " has no widget named after it"), false;
+    if (widget->accessibleName().isEmpty())
+        return (why += " has no accessible name"), false;
     if (widget->isHidden() == state.visible)
         return (why += " visibility"), false;
     if (state.kind != ControlKind::Header && widget->isEnabled() != state.enabled)
@@ -534,6 +536,10 @@ void FormsTest::ctrlTabGoesBackToTheTree() {
     QWidget* first = form->focusWidget();
     QCOMPARE(first, form->Control(1029));
     QTest::keyClick(first, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(program.frame.treeFocused, 1);
+    // Tab alone moves on to the next control, as in a dialog.
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(form->focusWidget(), form->Control(1031));
     QCOMPARE(program.frame.treeFocused, 1);
 }
 
