@@ -269,6 +269,7 @@ class FormsTest : public QObject {
     void reloadsNeverMarkTheDocumentModified();
     void trayGroupAtItsNoneValueCannotBeChanged();
     void duplexAndEcoRulesFollowTheDriver();
+    void ruleStatesSurviveReloads();
     void ctrlTabGoesBackToTheTree();
     void editsInThreeFormsReachThePrinterOnApply();
     void picturesOfEveryForm();
@@ -526,6 +527,44 @@ void FormsTest::duplexAndEcoRulesFollowTheDriver() {
         for (const int id : {1253, 1255, 1273, 1271})
             QVERIFY2(setup->Control(id)->isHidden(), qPrintable(Where(*setup, id)));
     }
+}
+
+void FormsTest::ruleStatesSurviveReloads() {
+    Program program(kCorvane, Program::Port::Usb);
+    QVERIFY2(program.ok, program.error.c_str());
+    app::CPrinterDoc& doc = program.Doc();
+    const auto* saver = doc.definitions.RangeValue("PwrSvr");
+    const auto* energy = doc.definitions.Toggle("EnergyConserve");
+    QVERIFY(saver != nullptr && energy != nullptr && !energy->Empty());
+    const std::string energyName = app::forms::NameOfKey(energy->keys[0]);
+    doc.currentValues[saver->name] = "30";
+    doc.currentValues[energyName] = app::forms::ValueOfKey(energy->keys[0]);
+    auto setup = OpenForm(program, 6);
+    auto* box = Widget<QCheckBox>(*setup, 1265);
+    QVERIFY(box->isChecked() && box->isEnabled());
+    QVERIFY(setup->Control(1266)->isEnabled() && setup->Control(1267)->isEnabled());
+
+    // A reload that turns the timer off unchecks the box but leaves its field and spin enabled.
+    doc.currentValues[saver->name] = saver->value;
+    program.ui.UpdateAllViews();
+    QVERIFY(!box->isChecked());
+    QVERIFY(setup->Control(1266)->isEnabled() && setup->Control(1267)->isEnabled());
+    // Energy Conserve at its second value disables the box, even with the timer on.
+    doc.currentValues[saver->name] = "30";
+    doc.currentValues[energyName] = app::forms::ValueOfKey(energy->keys[1]);
+    program.ui.UpdateAllViews();
+    QVERIFY(box->isChecked() && !box->isEnabled());
+    QVERIFY(!doc.IsModified());
+
+    // Values read over a port named LPT: the advanced-status box is disabled, its mark kept.
+    auto parallel = OpenForm(program, 10);
+    auto* advanced = Widget<QCheckBox>(*parallel, 1070);
+    QVERIFY(advanced->isEnabled());
+    const bool mark = advanced->isChecked();
+    doc.portName = "LPT1:";
+    program.ui.UpdateAllViews();
+    QVERIFY(!advanced->isEnabled());
+    QCOMPARE(advanced->isChecked(), mark);
 }
 
 void FormsTest::ctrlTabGoesBackToTheTree() {
