@@ -244,7 +244,7 @@ bool CheckFixedOrNumber(const RecordControls& rc, CheckScope scope, const std::s
                         ? "cannot be set to " + fixed[i] + " (it can be shown, never chosen)"
                         : "cannot be set to " + fixed[i] + " now";
             if (chooser != nullptr && chooser->rule == StateRule::AssignmentNone)
-                error = "cannot be changed while it is " + fixed[i];
+                error = "cannot be changed while it is " + fixed.front();
             else if (chooser != nullptr && chooser->rule == StateRule::EnergyConserve)
                 error = BlockedReason(*chooser);
             return false;
