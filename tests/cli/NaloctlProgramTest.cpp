@@ -183,19 +183,36 @@ TEST_F(NaloctlProgram, ItemsOutsideTheModelAreRefusedByEveryCommand) {
 
     // compose refuses the same items and still prints the good ones.
     CliResult composed = Naloctl({"compose", "--model", NALO_SOURCE_DIR "/cfg/corvane_q380.ini",
-                            "QUALITY.TONERDARKNESS:256", "QUALITY.TONERDARKNESS:9"});
+                                  "QUALITY.TONERDARKNESS:256", "QUALITY.TONERDARKNESS:9"});
     EXPECT_EQ(composed.status, 1);
     EXPECT_EQ(std::count(composed.out.begin(), composed.out.end(), '\n'), 1) << composed.out;
     EXPECT_NE(composed.err.find("expects a number from 0 to 9"), std::string::npos) << composed.err;
 
     // The edges of the range and of the text length pass.
     CliResult edges = Naloctl({"apply", "USB001", std::string(kToner) + "=0",
-                         "PAPER.CUSTOM1NAME=" + std::string(16, 'Z'), "--virtual", "VM"});
+                               "PAPER.CUSTOM1NAME=" + std::string(16, 'Z'), "--virtual", "VM"});
     EXPECT_EQ(edges.status, 0) << edges.err;
     CliResult read = Naloctl({"read", "USB001", "--virtual", "VM"});
     EXPECT_NE(read.out.find("QUALITY.TONERDARKNESS=0\n"), std::string::npos) << read.out;
     EXPECT_NE(read.out.find("PAPER.CUSTOM1NAME=" + std::string(16, 'Z') + "\n"), std::string::npos)
         << read.out;
+}
+
+// decode flags a well-formed command whose value the printer cannot hold.
+TEST_F(NaloctlProgram, DecodeFlagsValuesOutsideTheRange) {
+    ASSERT_EQ(Naloctl({"save", "t.npa", std::string(kToner) + "=9", "--virtual", "VM"}).status, 0);
+    std::string bytes = Slurp(cwd / "t.npa");
+    const std::string write = std::string("\xE0\xB2\x03\x00\x01\x22\x02\x00\x01\x09", 10);
+    const size_t at = bytes.find(write);
+    ASSERT_NE(at, std::string::npos);
+    CliResult good = Naloctl({"decode", "t.npa", "--virtual", "VM"});
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+    bytes[at + write.size() - 1] = static_cast<char>(200);
+    std::ofstream(cwd / "t.npa", std::ios::binary) << bytes;
+    CliResult bad = Naloctl({"decode", "t.npa", "--virtual", "VM"});
+    EXPECT_EQ(bad.status, 65) << bad.out;
+    EXPECT_NE(bad.out.find("QUALITY.TONERDARKNESS expects a number from 0 to 9"), std::string::npos)
+        << bad.out;
 }
 
 // One rule for both save commands: an existing file (offline.npa included) is replaced only with
@@ -267,7 +284,8 @@ TEST_F(NaloctlProgram, UnknownPrinterKeyListsTheKeys) {
         EXPECT_NE(r.err.find("'" + kKey + "'"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("connection"), std::string::npos) << r.err;
     }
-    CliResult wrongCase = Naloctl({"show", "--virtual", "VM", "--printer", "usb001 - corvane q380"});
+    CliResult wrongCase =
+        Naloctl({"show", "--virtual", "VM", "--printer", "usb001 - corvane q380"});
     EXPECT_NE(wrongCase.err.find("did you mean '" + kKey + "'"), std::string::npos);
 }
 
@@ -297,7 +315,8 @@ TEST_F(NaloctlProgram, EveryCommandWorksFromAnUnrelatedFolder) {
         {"printers", "--virtual", "VM"},
         {"show", "--virtual", "VM", "--printer", kKey},
         {"set", std::string(kToner) + "=6", "--virtual", "VM", "--printer", kKey, "--yes"},
-        {"region", "non-us", "--virtual", "VM", "--printer", "LPT1: - Corvane Q380 (Copy 2)", "--yes"},
+        {"region", "non-us", "--virtual", "VM", "--printer", "LPT1: - Corvane Q380 (Copy 2)",
+         "--yes"},
         {"read", "USB001", "--virtual", "VM"},
         {"probe", "USB001", "LPT1", "--virtual", "VM"},
         {"ports", "USB001", "--virtual", "VM"},
