@@ -58,7 +58,8 @@ class NaloctlProgram : public ::testing::Test {
     }
 
     // Runs naloctl with args in the working folder; "VM" in an argument stands for the machine.
-    CliResult Naloctl(std::vector<std::string> args, const std::string& modelDir = "") {
+    CliResult Naloctl(std::vector<std::string> args, const std::string& modelDir = "",
+                      const std::string& cupsServer = "") {
         for (auto& a : args) {
             if (a == "VM")
                 a = vm;
@@ -75,6 +76,9 @@ class NaloctlProgram : public ::testing::Test {
                 dup2(null, 0) < 0 || chdir(cwd.c_str()) != 0)
                 _exit(127);
             unsetenv("NALO_VIRTUAL_DIR");
+            unsetenv("NALO_STATE_DIR");
+            if (!cupsServer.empty())
+                setenv("CUPS_SERVER", cupsServer.c_str(), 1);
             if (modelDir.empty())
                 unsetenv("NALO_MODEL_DIR");
             else
@@ -328,6 +332,40 @@ TEST_F(NaloctlProgram, EveryCommandWorksFromAnUnrelatedFolder) {
     for (const auto& c : cases) {
         CliResult r = Naloctl(c);
         EXPECT_EQ(r.status, 0) << c[0] << "\n" << r.out << r.err;
+    }
+}
+
+// On the real machine the messages say what is missing on Linux and how to mend it: the state
+// folder, the CUPS server, a parallel port's device node.
+TEST_F(NaloctlProgram, RealMachineSaysWhatIsMissing) {
+    const std::string state = (root / "state").string();
+    fs::create_directories(state);
+    const std::string noCups = (root / "no-cups.sock").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {{"printers", "--state-dir", (root / "none").string()},
+         1,
+         "the state folder " + (root / "none").string() + " does not exist"},
+        {{"read", "USB001", "--state-dir", (root / "none").string()}, 1, "state folder"},
+        {{"printers", "--state-dir", state}, 1, "start the CUPS server"},
+        {{"read", "USB001", "--state-dir", state}, 64, "this machine has no port USB001"},
+    };
+    if (!fs::exists("/dev/lp6")) {
+        cases.push_back({{"apply", "LPT7", std::string(kToner) + "=3", "--state-dir", state},
+                         64,
+                         "needs its device node /dev/lp6"});
+    }
+    for (const auto& c : cases) {
+        CliResult r = Naloctl(c.args, "", noCups);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // English first: the product's own texts come only after an English line.
+        EXPECT_EQ(r.err.rfind("naloctl: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("registry"), std::string::npos) << r.err;
     }
 }
 
