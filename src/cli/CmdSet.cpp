@@ -34,6 +34,13 @@ int Run(const std::vector<std::string>& args) {
 
     return RunWithDocument(line, [&items](app::AppSession& session, TextUserInterface& ui) {
         app::CPrinterDoc& doc = session.Doc();
+        // The check every command that takes items makes, then the forms' own rules.
+        std::vector<std::string> npaItems;
+        for (const Item& item : items)
+            npaItems.push_back(item.name + ":" + item.value);
+        std::string refused;
+        if (!CheckSettingItems(npaItems, refused))
+            return ReportRefusedItems(refused, "nothing was sent");
         std::vector<app::SettingEdit> edits;
         bool valid = true;
         for (const Item& item : items) {
@@ -49,7 +56,7 @@ int Run(const std::vector<std::string>& args) {
         }
         if (!valid) {
             std::fprintf(stderr, "naloctl: nothing was sent\n");
-            return 64;
+            return kExitUsage;
         }
         if (doc.noPrinter) {
             std::fprintf(stderr,
