@@ -289,6 +289,9 @@ void FormsTest::everyControlOfEveryForm_data() {
         QTest::newRow((std::string(name) + " not read back").c_str())
             << QString::fromStdString(file) << Program::Port::Parallel;
     }
+    // Apply stays grayed without a printer; Undo does not.
+    QTest::newRow("corvane no printer")
+        << QString::fromStdString(kCorvane) << Program::Port::NoPrinter;
 }
 
 void FormsTest::everyControlOfEveryForm() {
@@ -298,6 +301,7 @@ void FormsTest::everyControlOfEveryForm() {
     QVERIFY2(program.ok, program.error.c_str());
     app::CPrinterDoc& doc = program.Doc();
     QCOMPARE(doc.connectionMode, port == Program::Port::Usb ? 0 : 1);
+    QCOMPARE(doc.noPrinter, port == Program::Port::NoPrinter);
 
     int actions = 0;
     for (int viewId = 1; viewId <= kViewCount; ++viewId) {
