@@ -424,8 +424,7 @@ void FormsTest::numberEditRefusesALeadingZeroAndLetters() {
         QTest::keyClick(field, Qt::Key_End);
         QTest::keyClicks(field, QStringLiteral("0999"));  // three characters at most
         QCOMPARE(field->text(), QStringLiteral("509"));
-        // Beyond the spin's range, stored as typed.
-        const std::string name = form->Model().Definition().bindings.back().section;
+        // Stored as typed, also beyond the spin's range (lines per page: 1 to 255).
         QCOMPARE(QString::fromStdString(program.Doc().pendingChanges.begin()->second),
                  QStringLiteral("509"));
         program.Doc().UndoChanges();
