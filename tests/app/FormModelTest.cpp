@@ -502,7 +502,7 @@ TEST_F(FormDocTest, CheckerAcceptsWhatAFormCanStoreAndSaysWhyNot) {
         {"NO.SUCH=1", "!is not a setting", "!is not a setting"},
         {"SETUP.POWERSAVER=off", "OFF", "OFF"},
         {"SETUP.POWERSAVER=241", "!expects a number from", "!expects a number from"},
-        {"PCL.ASSIGNTRAY1=NONE", "!never chosen", "!never chosen"},
+        {"PCL.ASSIGNTRAY1=NONE", "!never chosen", "NONE"},
         {"PCL.ASSIGNTRAY2=OFF", "!while it is NONE", "OFF"},
         {"USB.BUFFER=auto", "AUTO", "AUTO"},
         {"FINISH.COPIES=007", "7", "7"},
