@@ -603,6 +603,16 @@ class FrameTest : public QObject {
         menu->close();
     }
 
+    void helpViewWithoutItsPage() {
+        struct NoTree : FrameLink {
+            bool ActiveHelpOn() const override { return true; }
+            void FocusTree() override {}
+        } link;
+        CHelpView help(QStringLiteral("/nonexistent-help-folder"), link);
+        QVERIFY(help.toPlainText().contains(QStringLiteral("/nonexistent-help-folder/index.html")));
+        help.OnUpdate();  // a reload without a page does no harm
+    }
+
     void aboutBox_data() {
         QTest::addColumn<QString>("brand");
         QTest::addColumn<bool>("notice");
