@@ -379,6 +379,21 @@ class FrameTest : public QObject {
         QVERIFY(f.Doc().currentValues == usValues);
     }
 
+    // The region stored by an earlier run is the one checked.
+    void storedRegionIsChecked() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::NotReadBack));
+        auto& registry = f.vm_->MachineRegistry();
+        registry.CreateKey(app::kAppKey);
+        QVERIFY(registry.WriteString(app::kAppKey, "RegionalSettings", "Non-US") ==
+                platform::RegStatus::Ok);
+        QVERIFY(f.Start());
+        QCOMPARE(f.App().nonUs, 1);
+        QVERIFY(f.Action(app::cmd::kRegionNonUs)->isChecked());
+        QVERIFY(!f.Action(app::cmd::kRegionUs)->isChecked());
+    }
+
     void activeHelpPersists() {
         FrameFixture f;
         AnswerStartup(f.answers_);
