@@ -79,6 +79,7 @@ CMainFrame::CMainFrame(app::AppSession& session, QtUserInterface& ui, QWidget* p
     pane_->setObjectName(QStringLiteral("formPane"));
     pane_->setWidgetResizable(true);
     pane_->setFrameShape(QFrame::NoFrame);
+    pane_->setFocusPolicy(Qt::NoFocus);  // the focus goes to the form inside, never the frame
     right_ = CreateSettingsView(0, doc_, *this, nullptr);
     pane_->setWidget(right_);
     splitter_->addWidget(tree_);
