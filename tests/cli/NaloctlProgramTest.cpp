@@ -182,8 +182,9 @@ TEST_F(NaloctlProgram, ItemsOutsideTheModelAreRefusedByEveryCommand) {
         }
     }
     EXPECT_TRUE(CwdListing().empty());
-    // The probe and settings read of save-from-printer may reach the printer; no write may.
-    EXPECT_EQ(Wire().find("E0B2"), std::string::npos) << Wire();
+    // The probe and settings read of save-from-printer may reach the printer; no write (E0 B2
+    // with 03) may.
+    EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
 
     // compose refuses the same items and still prints the good ones.
     CliResult composed = Naloctl({"compose", "--model", NALO_SOURCE_DIR "/cfg/corvane_q380.ini",
@@ -378,7 +379,12 @@ TEST_F(NaloctlProgram, SilentOrBrokenPrinterGivesStatus2) {
         EXPECT_EQ(read.status, 2) << fault << "\n" << read.err;
         CliResult ports = Naloctl({"ports", "USB001", "--virtual", "VM"});
         EXPECT_EQ(ports.status, 2) << fault << "\n" << ports.out << ports.err;
+        CliResult apply =
+            Naloctl({"apply", "USB001", std::string(kToner) + "=2", "--virtual", "VM"});
+        EXPECT_EQ(apply.status, 2) << fault << "\n" << apply.out << apply.err;
+        EXPECT_NE(apply.err.find("nothing was sent"), std::string::npos) << apply.err;
     }
+    EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
 }
 
 // One exit-status table: --help shows it, every command's help shows it with usage, options and
