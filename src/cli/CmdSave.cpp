@@ -96,7 +96,8 @@ const CommandRegistration reg{Command{
     "--yes; FILE may not itself be named offline.npa. Nothing is sent to a printer.\n"
     "Options:\n"
     "  --yes             replace existing files\n"
-    "  --no              never replace (the default when standard input is not a terminal)\n" +
+    "  --no              keep existing files (exit status 73); with neither, an existing\n"
+    "                    file stops the save with exit status 3\n" +
         std::string(kMachineOptionsHelp),
     Run, "naloctl save /tmp/settings.npa SETUP.ENERGYCONSERVE=ON QUALITY.TONERDARKNESS=5"}};
 
