@@ -186,6 +186,13 @@ TEST_F(NaloctlProgram, ItemsOutsideTheModelAreRefusedByEveryCommand) {
     // with 03) may.
     EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
 
+    // set and apply word a refusal the same way.
+    const std::string item = std::string(kToner) + "=256";
+    CliResult viaApply = Naloctl({"apply", "USB001", item, "--virtual", "VM"});
+    CliResult viaSet = Naloctl({"set", item, "--virtual", "VM", "--printer", kKey, "--yes"});
+    EXPECT_EQ(viaSet.status, viaApply.status);
+    EXPECT_NE(viaSet.err.find(viaApply.err), std::string::npos) << viaSet.err << viaApply.err;
+
     // compose refuses the same items and still prints the good ones.
     CliResult composed = Naloctl({"compose", "--model", NALO_SOURCE_DIR "/cfg/corvane_q380.ini",
                                   "QUALITY.TONERDARKNESS:256", "QUALITY.TONERDARKNESS:9"});
