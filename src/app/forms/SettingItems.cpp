@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/PrinterDoc.h"
 #include "app/forms/FormHelpers.h"
 #include "app/forms/FormModel.h"
 
@@ -43,29 +44,15 @@ std::string JoinValues(const std::vector<std::string>& values) {
     return out.empty() ? std::string("(none)") : out;
 }
 
-// Why a control that a value needs cannot be used, in words.
 std::string BlockedReason(const ControlState& state) {
-    switch (state.rule) {
-        case StateRule::MissingSetting:
-            return "is not a setting of this printer model";
-        case StateRule::ValueNotOffered:
-            return "cannot be changed: its current value is not among the values offered";
-        case StateRule::DuplexDriver:
-            return "cannot be changed on this printer model";
-        case StateRule::EcoQuietDriver:
-            return "is not offered for this printer model";
-        case StateRule::AdvancedStatusOnLpt:
-            return "cannot be changed while the settings come from a printer on a parallel port";
-        case StateRule::EnergyConserve:
-            return "cannot be switched while Energy Conserve is not at its first value";
-        default:
-            return "cannot be changed now";
-    }
+    return UnusableReason(state.rule);
 }
 
 bool Usable(const ControlState* state, CheckScope scope) {
-    if (state == nullptr || state->rule == StateRule::NoneNeverChosen)
+    if (state == nullptr)
         return false;
+    // The model file alone: every value of the record can be written, even one a form only shows
+    // (a printer's tray assignment at its none value is saved as it stands).
     if (scope == CheckScope::ModelOnly)
         return state->rule != StateRule::MissingSetting;
     return state->visible && state->enabled;
@@ -244,7 +231,7 @@ bool CheckFixedOrNumber(const RecordControls& rc, CheckScope scope, const std::s
                         ? "cannot be set to " + fixed[i] + " (it can be shown, never chosen)"
                         : "cannot be set to " + fixed[i] + " now";
             if (chooser != nullptr && chooser->rule == StateRule::AssignmentNone)
-                error = "cannot be changed while it is " + fixed[i];
+                error = "cannot be changed while it is " + fixed.front();
             else if (chooser != nullptr && chooser->rule == StateRule::EnergyConserve)
                 error = BlockedReason(*chooser);
             return false;
@@ -333,10 +320,8 @@ bool CheckSettingItem(const FormSource& source, CheckScope scope, const SettingI
         std::vector<std::string> fixed = choice->choices;
         std::vector<int> choosers;
         if (fixed.size() >= 2) {
-            // A tray assignment's none value is shown by the form but can never be chosen.
+            // A tray assignment's none value is shown by the form but can never be chosen there.
             choosers = {b.noneRadioId, b.offRadioId};
-            if (!rc.OnForm())
-                fixed[0].clear();
         } else {
             choosers = {b.autoRadioId};
         }
@@ -346,6 +331,11 @@ bool CheckSettingItem(const FormSource& source, CheckScope scope, const SettingI
     }
     error = "is not a setting of this printer model";
     return false;
+}
+
+void StoreCheckedItem(CPrinterDoc& doc, const CheckedItem& item) {
+    doc.MarkChanged();
+    doc.StoreValue(item.npaName, item.valueText);
 }
 
 }  // namespace nalo::app::forms

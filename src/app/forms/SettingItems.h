@@ -9,6 +9,10 @@
 
 #include "app/forms/FormSource.h"
 
+namespace nalo::app {
+class CPrinterDoc;
+}
+
 namespace nalo::app::forms {
 
 struct SettingItem {
@@ -46,5 +50,9 @@ std::string SectionOfName(const model::SettingDefinitions& defs, const std::stri
 
 bool CheckSettingItem(const FormSource& source, CheckScope scope, const SettingItem& item,
                       CheckedItem& out, std::string& error);
+
+// Stores a checked item as a form's notice sequence does: MarkChanged, then the value into both
+// currentValues and pendingChanges under the model's spelling of the name.
+void StoreCheckedItem(CPrinterDoc& doc, const CheckedItem& item);
 
 }  // namespace nalo::app::forms
