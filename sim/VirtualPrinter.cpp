@@ -203,6 +203,10 @@ int VirtualPrinter::HostWrite(const uint8_t* data, size_t count) {
 }
 
 void VirtualPrinter::Handle(const Bytes& packet) {
+    if (behaviour_.switchAfterPackets > 0 && --behaviour_.switchAfterPackets == 0) {
+        behaviour_.faults |= behaviour_.laterFaults;
+        behaviour_.laterFaults = kFaultNone;
+    }
     if (behaviour_.Has(kFaultNoAnswer))
         return;  // a deaf printer: nothing happens
     const uint8_t flags = npa::Flags(packet);

@@ -26,10 +26,23 @@ int Run(const std::vector<std::string>& argsIn) {
         return 1;
     if (!CheckSettingItems(items, error))
         return UsageError("apply: " + error);
-    int result = exchange::WritePrinterSettings(port, items, 0);
+    exchange::WriteOutcome outcome;
+    int result = exchange::WritePrinterSettings(port, items, 0, &outcome);
     std::printf("%d\n", result);
     if (result == 0)
         return 0;
+    if (result == exchange::kWriteItemsNotSent || result == exchange::kWriteMayBeOffline) {
+        for (const exchange::WriteOutcome::Item& item : outcome.items) {
+            const bool sent = item.state == exchange::WriteOutcome::ItemState::Sent;
+            std::fprintf(stderr, "naloctl: apply %s: %s %s\n", port.c_str(), item.item.c_str(),
+                         sent ? "sent" : "NOT sent");
+        }
+        std::fprintf(stderr, "naloctl: apply %s: %s (result %d)\n", port.c_str(),
+                     outcome.mayBeOffline ? "the printer may still be offline"
+                                          : "not every setting was sent; the printer is online",
+                     result);
+        return 2;
+    }
     std::fprintf(stderr, "naloctl: apply %s: %s (result %d)\n", port.c_str(),
                  result == -1 ? "the port cannot be opened"
                               : "the printer cannot be taken offline or a setting has no command",

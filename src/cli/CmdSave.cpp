@@ -41,18 +41,18 @@ int Run(const std::vector<std::string>& argsIn) {
         return 1;
     if (!CheckSettingItems(items, error))
         return UsageError("save: " + error);
-    // A command file is written into an empty file, as Save as command file does.
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        std::fprintf(stderr, "naloctl: save: cannot write %s: %s\n", file.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    close(fd);
-    int result = exchange::WritePrinterSettings(file, items, 1);
+    // The command file is built beside FILE and replaces it only when whole.
+    exchange::WriteOutcome outcome;
+    int result = exchange::WritePrinterSettings(file, items, 1, &outcome);
     std::printf("%d\n", result);
     if (result == 0)
         return 0;
+    if (outcome.fileError != 0) {
+        std::fprintf(stderr,
+                     "naloctl: save %s: not saved, the old file is unchanged: %s (result %d)\n",
+                     file.c_str(), std::strerror(outcome.fileError), result);
+        return 2;
+    }
     std::fprintf(stderr, "naloctl: save %s: %s (result %d)\n", file.c_str(),
                  result == -1 ? "the file cannot be opened"
                               : "offline.npa cannot be written or a setting has no command",

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "link/Slc.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "cli/MachineOptions.h"
@@ -66,7 +67,15 @@ int main(int argc, char** argv) {
             std::printf("Usage: naloctl %s\n%s", c.synopsis.c_str(), c.help.c_str());
             return 0;
         }
-        return c.run(rest);
+        const int status = c.run(rest);
+        const std::string holder = nalo::link::SlcBusyHolder();
+        if (status != 0 && !holder.empty()) {
+            // EX_TEMPFAIL: nothing was wrong with the request; the machine was in use.
+            std::fprintf(stderr, "naloctl: %s: the machine is busy: %s has it; try again later\n",
+                         args[0].c_str(), holder.c_str());
+            return 75;
+        }
+        return status;
     }
     return UsageError("unknown command '" + args[0] + "'");
 }

@@ -1,6 +1,8 @@
 // REGEDIT4 registry store.
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -225,32 +227,11 @@ RegStatus Registry::Save(const std::vector<Key>& keys) {
         }
     }
     const std::string text = out.str();
-    std::string tmp = path_ + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM || errno == EROFS ? RegStatus::AccessDenied
-                                                                   : RegStatus::IoError;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return RegStatus::IoError;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return RegStatus::IoError;
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return RegStatus::IoError;
-    }
-    return RegStatus::Ok;
+    const int failed = WriteFileAtomically(path_, text, kFileMode);
+    if (failed == 0)
+        return RegStatus::Ok;
+    return failed == EACCES || failed == EPERM || failed == EROFS ? RegStatus::AccessDenied
+                                                                  : RegStatus::IoError;
 }
 
 bool Registry::Writable() const {
