@@ -7,7 +7,8 @@ pkgs=(build-essential cmake pkg-config git python3
       clang libclang-rt-14-dev
       libcups2-dev cups-daemon cups-client
       qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
-      fonts-noto-cjk xvfb xauth at-spi2-core dbus-x11 ccache)
+      fonts-noto-cjk xvfb xauth at-spi2-core dbus-x11 ccache
+      lintian desktop-file-utils appstream man-db groff-base dpkg-dev file x11-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -26,4 +26,6 @@ if [ -d fuzz ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   echo "== short fuzz runs"
   bash scripts/fuzz.sh 20
 fi
+echo "== the Debian package: build, install, use as an administrator, remove"
+bash scripts/package-test.sh
 echo "== all tests passed"

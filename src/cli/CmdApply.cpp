@@ -16,48 +16,64 @@ int Run(const std::vector<std::string>& argsIn) {
         return UsageError(error);
     if (args.size() < 2)
         return UsageError("apply needs a port and at least one NAME=VALUE");
-    const std::string port = args[0];
     std::vector<std::string> items;
     if (!ParseSettingItems({args.begin() + 1, args.end()}, items, error))
         return UsageError("apply: " + error);
 
-    auto session = OpenSessionOrReport(options, port);
+    std::string port;
+    int status = kExitDone;
+    auto session = OpenPortSessionOrReport(options, args[0], port, status);
     if (!session)
-        return 1;
+        return status;
+    // Every item is checked before the printer is taken offline: one bad item sends nothing.
     if (!CheckSettingItems(items, error))
-        return UsageError("apply: " + error);
+        return ReportRefusedItems(error, "nothing was sent");
+    const size_t count = items.size();
     exchange::WriteOutcome outcome;
-    int result = exchange::WritePrinterSettings(port, items, 0, &outcome);
-    std::printf("%d\n", result);
-    if (result == 0)
-        return 0;
-    if (result == exchange::kWriteItemsNotSent || result == exchange::kWriteMayBeOffline) {
-        for (const exchange::WriteOutcome::Item& item : outcome.items) {
-            const bool sent = item.state == exchange::WriteOutcome::ItemState::Sent;
-            std::fprintf(stderr, "naloctl: apply %s: %s %s\n", port.c_str(), item.item.c_str(),
-                         sent ? "sent" : "NOT sent");
-        }
-        std::fprintf(stderr, "naloctl: apply %s: %s (result %d)\n", port.c_str(),
-                     outcome.mayBeOffline ? "the printer may still be offline"
-                                          : "not every setting was sent; the printer is online",
-                     result);
-        return 2;
+    const int result = exchange::WritePrinterSettings(port, items, 0, &outcome);
+    if (result == 0) {
+        std::printf("applied %zu setting%s to %s\n", count, count == 1 ? "" : "s", port.c_str());
+        return kExitDone;
     }
-    std::fprintf(stderr, "naloctl: apply %s: %s (result %d)\n", port.c_str(),
-                 result == -1 ? "the port cannot be opened"
-                              : "the printer cannot be taken offline or a setting has no command",
-                 result);
-    return 2;
+    if (result == exchange::kWriteItemsNotSent || result == exchange::kWriteMayBeOffline) {
+        // Which settings the printer took, so the administrator knows what to send again.
+        std::string sent, notSent;
+        for (const exchange::WriteOutcome::Item& item : outcome.items) {
+            if (item.state == exchange::WriteOutcome::ItemState::Skipped)
+                continue;
+            std::string& list =
+                item.state == exchange::WriteOutcome::ItemState::Sent ? sent : notSent;
+            list += (list.empty() ? "" : ", ") + item.item;
+        }
+        return Report(
+            kExitNoPrinter,
+            "apply " + port + ": sent: " + (sent.empty() ? "none" : sent) +
+                "; NOT sent: " + (notSent.empty() ? "none" : notSent) +
+                (outcome.mayBeOffline ? "; the printer did not come back online and may still be "
+                                        "offline"
+                                      : "; the printer is online") +
+                " (result " + std::to_string(result) + ")");
+    }
+    return Report(
+        kExitNoPrinter,
+        "apply " + port + ": " +
+            (result == -1 ? std::string("the port cannot be opened; nothing was sent")
+                          : "the printer did not take the settings (it could not be taken "
+                            "offline, or a write failed); some may have been written - check "
+                            "with 'naloctl read " +
+                                port + "'") +
+            " (result " + std::to_string(result) + ")");
 }
 
 const CommandRegistration reg{Command{
-    "apply", "apply PORT NAME=VALUE...       write settings to a printer",
-    "Takes the printer on PORT offline, sends one write command per setting (NAME=VALUE or\n"
-    "NAME:VALUE), brings it online again and prints the result code (0 success, -1 port,\n"
-    "-3 offline refused or no command). Settings are checked against the model file first;\n"
-    "nothing is sent when one is wrong. Exit status 0 only for result 0.\n"
-    "Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
-    Run}};
+    "apply", "apply PORT NAME=VALUE...  write settings to a printer",
+    "Takes the printer on PORT (USBnnn or LPTn) offline, sends one write command per setting\n"
+    "(NAME=VALUE or NAME:VALUE), and brings it online again. Every setting is checked against\n"
+    "the model file first (name, listed value, number range, text length, no control\n"
+    "characters); nothing is sent when one is wrong.\n"
+    "Options:\n"
+    "" + std::string(kMachineOptionsHelp),
+    Run, "naloctl apply USB001 QUALITY.TONERDARKNESS=5 SETUP.ENERGYCONSERVE=ON --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

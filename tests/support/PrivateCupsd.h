@@ -80,6 +80,17 @@ class PrivateCupsd {
             WriteFile(path, "#!/bin/sh\nexit 0\n");
             chmod(path.c_str(), 0755);
         }
+        // Jobs: the scheduler starts backends through cups-exec. A pty:PATH queue hands each
+        // job's bytes, as they are, to the device node PATH (a virtual printer's pty); the
+        // backend is private to its owner, so the scheduler runs it with its own rights.
+        const std::string exec = FindExecutable("cups-exec", {"/usr/lib/cups/daemon"});
+        if (!exec.empty())
+            symlink(exec.c_str(), (dir_ + "/bin/daemon/cups-exec").c_str());
+        const std::string pty = dir_ + "/bin/backend/pty";
+        WriteFile(
+            pty,
+            "#!/bin/sh\n[ $# -eq 0 ] && exit 0\nexec cat \"${6:--}\" > \"${DEVICE_URI#pty:}\"\n");
+        chmod(pty.c_str(), 0700);
         socket_ = dir_ + "/cups.sock";
 
         std::string user = "lp", runGroup = "lp", systemGroup = "root";
