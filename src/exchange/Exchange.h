@@ -57,6 +57,28 @@ struct WriteOutcome {
 int WritePrinterSettings(const std::string& port, std::vector<std::string>& items, int toFile,
                          WriteOutcome* outcome = nullptr);
 
+// Asks a running write to stop sending settings and bring the printer back online (only an
+// atomic store: safe in a signal handler). Cleared with ClearStopRequest.
+void RequestStop();
+bool StopRequested();
+void ClearStopRequest();
+// Whether a write is between taking a printer offline and bringing it back (a stop request is
+// then worth waiting for); safe in a signal handler.
+bool InOfflineWindow();
+class OfflineWindow {
+  public:
+    OfflineWindow();
+    ~OfflineWindow();
+    OfflineWindow(const OfflineWindow&) = delete;
+    OfflineWindow& operator=(const OfflineWindow&) = delete;
+};
+
+// On an open printer port: when an earlier process was killed while the printer was offline,
+// brings it online now and keeps a notice of it for the front end (TakeRecoveryNotice).
+void BringBackIfLeftOffline(const std::string& port);
+// The notices since the last call, one a line ("" for none).
+std::string TakeRecoveryNotice();
+
 // ports: printer key -> port name. models receives port name -> model text. True when models
 // is not empty afterwards.
 bool ProbePrinters(const TextTable& ports, TextTable& models);

@@ -1,6 +1,7 @@
 // Writing a list of changed settings to a printer (through the link or the bidi library) or into
 // a command file: offline, one write command per item, online.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,11 @@ int WritePrinterSettings(const std::string& port, std::vector<std::string>& item
 
     int result = 0;
     uint16_t printerId = 0;
+    // On a printer, a stop request (a signal) from here on ends the list and brings the printer
+    // back online. A command file is not worth finishing: it is dropped and the old one stays.
+    std::optional<OfflineWindow> window;
+    if (toFile == 0)
+        window.emplace();
     if (bidi) {
         printerId = FindBidiPrinter(port);
         if (!BidiSetOffline(port, true))
@@ -79,6 +85,8 @@ int WritePrinterSettings(const std::string& port, std::vector<std::string>& item
         int r = link::SlcOpenPort(port);
         if (r != 0 && r != 1)
             return -1;
+        if (toFile == 0)
+            BringBackIfLeftOffline(port);
         outcome.offlineResult = link::SlcOffline(port, 1);
         if (outcome.offlineResult != 0 && toFile == 1) {
             // offline.npa could not be written: the command file is dropped unfinished.
@@ -103,6 +111,11 @@ int WritePrinterSettings(const std::string& port, std::vector<std::string>& item
     for (size_t index = 0; index < items.size(); ++index) {
         std::string& item = items[index];
         WriteOutcome::Item& record = outcome.items[index];
+        if (StopRequested()) {
+            // Interrupted: the rest stays unsent, and the printer goes back online below.
+            anyFailed = true;
+            break;
+        }
         if (toFile == 1 && IsBufferSetting(item)) {
             resetNeeded = true;
             record.state = WriteOutcome::ItemState::Skipped;

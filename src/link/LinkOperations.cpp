@@ -11,6 +11,7 @@
 #include "link/FilePort.h"
 #include "link/LinkRegistry.h"
 #include "link/LinkState.h"
+#include "link/OfflineJournal.h"
 #include "link/Slc.h"
 #include "link/UsbDiscovery.h"
 #include "link/UsbReader.h"
@@ -171,6 +172,12 @@ bool TakeMachine(SlcLinkState& state, const std::string& portName) {
 }
 
 }  // namespace
+
+bool SlcLeftOffline(const std::string& portName) {
+    SlcLinkState& state = LinkState();
+    return IsOpenPort(state, portName) && KindOfPort(portName) == PortKind::Usb &&
+           JournalHasPort(state.platform.stateDir, portName);
+}
 
 std::string SlcBusyHolder() {
     return BusyHolder();

@@ -11,6 +11,7 @@
 #include "link/FilePort.h"
 #include "link/LinkState.h"
 #include "link/NpaPackets.h"
+#include "link/OfflineJournal.h"
 #include "link/Slc.h"
 #include "link/UsbDiscovery.h"
 #include "link/UsbTransport.h"
@@ -171,6 +172,11 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
         return result;
     }
 
+    // From here the printer may go offline: a process killed before it is online again leaves
+    // the port in the journal for the next run.
+    const std::string& stateDir = state.platform.stateDir;
+    if (offline)
+        JournalAddPort(stateDir, portName);
     uint8_t reply[kOfflineReplyCapacity];
     uint32_t replyLength = sizeof reply;
     LogMessage(kLogOutline, "SlcOffline(%s, %s) - registering for offline alert\n",
@@ -182,6 +188,8 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
                    "SlcOffline(%s, %s) - SlcSendCommand() failed with error code %d (we couldn't "
                    "register for the offline alert)\n",
                    portName.c_str(), word, result);
+        if (offline)
+            JournalRemovePort(stateDir, portName);  // no request went out
         return SLC_OFFLINE_FAIL;
     }
     LogMessage(kLogOutline,
@@ -192,8 +200,15 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
     if (result != SLC_OK) {
         LogMessage(kLogOutline, "SlcOffline(%s, %s) - Offline() failed with error code %d\n",
                    portName.c_str(), word, result);
+        // A refused request left the printer as it was; a request not written changed nothing.
+        if (offline && (result == SLC_OFFLINE_REJECTED || result == SLC_OPEN_FAIL ||
+                        result == SLC_OFFLINE_FAIL)) {
+            JournalRemovePort(stateDir, portName);
+        }
         return result;
     }
+    if (!offline)
+        JournalRemovePort(stateDir, portName);
     LogMessage(kLogOutline, "SlcOffline(%s, %s) - deregistering for offline alert\n",
                portName.c_str(), word);
     replyLength = sizeof reply;

@@ -31,6 +31,9 @@ int SlcSendCommand(const std::string& portName, const uint8_t* command, uint16_t
 // A file port's command file replaces its target here, only when every write into it succeeded;
 // otherwise the old file stays and the result is SLC_SEND_WRITEFAIL (SlcLastFileError says why).
 int SlcClosePort(const std::string& portName);
+// True when an earlier process took the printer on portName (open) offline and never brought it
+// online again (it was killed in between): the caller brings it online before anything else.
+bool SlcLeftOffline(const std::string& portName);
 // Who had the machine when the last SlcOpenPort gave up waiting for it (a printer port is opened
 // by one process of the machine at a time); empty when that was not why it failed.
 std::string SlcBusyHolder();

@@ -71,26 +71,63 @@ std::string DirOf(const std::string& path) {
 
 namespace regfile {
 
+// A line of the file holds one value: line breaks and other control characters in a name or a
+// text (a folder name may have them) are written as escapes, so that they read back the same.
 std::string EscapeString(std::string_view s) {
     std::string r;
     r.reserve(s.size() + 2);
     for (char c : s) {
-        if (c == '\\' || c == '"')
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
             r.push_back('\\');
-        r.push_back(c);
+            r.push_back(c);
+        } else if (c == '\n') {
+            r += "\\n";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            r += hex;
+        } else {
+            r.push_back(c);
+        }
     }
     return r;
 }
 
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
 std::optional<std::string> UnescapeString(std::string_view q) {
     std::string r;
     for (size_t i = 0; i < q.size(); ++i) {
-        if (q[i] == '\\') {
-            if (i + 1 >= q.size())
-                return std::nullopt;
-            r.push_back(q[++i]);
-        } else {
+        if (q[i] != '\\') {
             r.push_back(q[i]);
+            continue;
+        }
+        if (i + 1 >= q.size())
+            return std::nullopt;
+        const char e = q[++i];
+        if (e == 'n') {
+            r.push_back('\n');
+        } else if (e == 'r') {
+            r.push_back('\r');
+        } else if (e == 'x' && i + 2 < q.size() && HexValue(q[i + 1]) >= 0 &&
+                   HexValue(q[i + 2]) >= 0) {
+            r.push_back(static_cast<char>(HexValue(q[i + 1]) << 4 | HexValue(q[i + 2])));
+            i += 2;
+        } else {
+            r.push_back(e);  // \\ and \" and, as before, any other escaped character itself
         }
     }
     return r;

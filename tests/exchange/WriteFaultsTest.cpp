@@ -21,6 +21,7 @@ const std::vector<std::string> kItems = {"PAPER.SOURCE:TRAY2", "QUALITY.TONERDAR
 
 class WriteFaults : public testing::MachineTest {
   protected:
+    WriteFaults() { TakeRecoveryNotice(); }  // notices are process-wide: start from none
     sim::Bytes StoredValue(const std::string& name) const {
         sim::PrinterSettings state(sim::PrinterSettingsCatalogue::Load(testing::kCorvaneModel), {},
                                    sim::PrinterSettings::StatePath(dir + "/vm", "USB001"));
@@ -121,6 +122,40 @@ TEST_F(WriteFaults, OfflineAnswerLostStillBringsThePrinterBackOnline) {
     for (const auto& item : outcome.items)
         EXPECT_EQ(item.state, State::NotAttempted);
     EXPECT_TRUE(UsbWrites().empty());
+}
+
+TEST_F(WriteFaults, StopRequestEndsTheListAndBringsThePrinterBackOnline) {
+    RequestStop();
+    std::vector<std::string> items = kItems;
+    WriteOutcome outcome;
+    EXPECT_EQ(WritePrinterSettings("USB001", items, 0, &outcome), kWriteItemsNotSent);
+    ClearStopRequest();
+    EXPECT_TRUE(UsbWrites().empty());
+    EXPECT_FALSE(Usb()->Offline());
+    EXPECT_FALSE(outcome.mayBeOffline);
+    for (const auto& item : outcome.items)
+        EXPECT_EQ(item.state, State::NotAttempted);
+}
+
+// A printer that never came back online is noted in the machine's journal; the next exchange
+// with it brings it online first and says so, once.
+TEST_F(WriteFaults, PrinterLeftOfflineIsBroughtOnlineByTheNextExchange) {
+    Behave(sim::kFaultNone, false, 3, sim::kFaultNoAnswer);
+    std::vector<std::string> items = kItems;
+    ASSERT_EQ(WritePrinterSettings("USB001", items, 0), kWriteMayBeOffline);
+    ASSERT_TRUE(Usb()->Offline());
+    EXPECT_EQ(TakeRecoveryNotice(), "");
+
+    Behave(sim::kFaultNone);
+    UseReducedModel();
+    TextTable current, supported;
+    EXPECT_EQ(ReadPrinterSettings("USB001", current, supported, 0), 0);
+    EXPECT_FALSE(Usb()->Offline());
+    EXPECT_EQ(TakeRecoveryNotice(),
+              "the printer on USB001 was still offline after an earlier operation; it is online "
+              "again");
+    EXPECT_EQ(ReadPrinterSettings("USB001", current, supported, 0), 0);
+    EXPECT_EQ(TakeRecoveryNotice(), "");
 }
 
 // A command file pair is written whole or not at all: a failure anywhere leaves the old files and

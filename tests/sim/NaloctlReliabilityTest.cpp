@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,34 @@ TEST_F(NaloctlReliability, ConcurrentAppliesOfDifferentSettingsAllSurvive) {
         EXPECT_EQ(Stored(name), StoredIn(serial, name)) << name;
         EXPECT_NE(Stored(name), StoredIn(root / "fresh", name)) << name << " kept its default";
     }
+}
+
+TEST_F(NaloctlReliability, PrinterLeftOfflineByAKilledProcessIsBroughtOnlineByTheNextRun) {
+    // What a process killed between "go offline" and "go online" leaves behind: its journal entry
+    // and a printer that keeps its offline state.
+    std::ofstream(dir + "/offline-printers") << "USB001\n";
+    std::ofstream(dir + "/offline-USB001") << "offline\n";
+    CliRun r = Naloctl("read USB001 --virtual " + dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("the printer on USB001 was still offline after an earlier operation; it "
+                         "is online again"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir + "/offline-USB001"));
+    std::ifstream journal(dir + "/offline-printers");
+    std::string rest((std::istreambuf_iterator<char>(journal)), {});
+    EXPECT_EQ(rest, "");
+    // Said once: the next run finds nothing to do.
+    r = Naloctl("read USB001 --virtual " + dir);
+    EXPECT_EQ(r.out.find("still offline"), std::string::npos) << r.out;
+}
+
+TEST_F(NaloctlReliability, HalfWrittenFilesOfAKilledProcessAreRemovedAtTheNextStart) {
+    // Left by a process that is gone: no pid above the kernel's limit is ever running.
+    const std::string stale = dir + "/.registry.reg.999999999.nalo-tmp";
+    std::ofstream(stale) << "half";
+    EXPECT_EQ(Naloctl("read USB001 --virtual " + dir).status, 0);
+    EXPECT_FALSE(fs::exists(stale));
 }
 
 }  // namespace
