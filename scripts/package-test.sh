@@ -74,8 +74,16 @@ has -x "QUALITY.TONERDARKNESS:2" || fail "decode did not read the file back: $ou
 
 echo "== naloctl deploy through a private cupsd to virtual printers on ptys"
 cups="$work/cups"
-mkdir -p "$cups"/{etc,state,cache,spool/tmp,log,bin/backend,bin/filter}
+mkdir -p "$cups"/{etc,state,cache,spool/tmp,log,bin/backend,bin/filter,bin/daemon}
+# The scheduler starts backends through cups-exec; a pty:PATH queue hands each job's bytes, as
+# they are, to the device node PATH (a virtual printer's pty), run with the scheduler's rights.
+ln -s /usr/lib/cups/daemon/cups-exec "$cups/bin/daemon/cups-exec"
+printf '#!/bin/sh\n[ $# -eq 0 ] && exit 0\nexec cat "${6:--}" > "${DEVICE_URI#pty:}"\n' \
+  >"$cups/bin/backend/pty"
+# A usb backend that knows no devices lets lpadmin accept the USB queues' URIs.
+printf '#!/bin/sh\nexit 0\n' >"$cups/bin/backend/usb"
 chmod -R 755 "$cups"
+chmod 700 "$cups/bin/backend/pty"
 cat >"$cups/etc/cups-files.conf" <<CONF
 User lp
 Group lp
@@ -89,7 +97,6 @@ ServerBin $cups/bin
 ErrorLog $cups/log/error_log
 AccessLog $cups/log/access_log
 PageLog $cups/log/page_log
-FileDevice Yes
 CONF
 socket="$cups/cups.sock"
 cat >"$cups/etc/cupsd.conf" <<CONF
@@ -165,8 +172,9 @@ cat >"$ppd" <<'PPD'
 *PaperDimension A4/A4: "595 842"
 PPD
 for i in 0 1; do
-  lpadmin -h "$socket" -p "Room$i" -E -v "file://$tree/dev/usb/lp$i" -P "$ppd"
-  # The USB queues give the printers their ports (USB001, USB002) for reading them back.
+  lpadmin -h "$socket" -p "Room$i" -E -v "pty:$tree/dev/usb/lp$i" -P "$ppd"
+  # The USB queues give the printers their ports (USB001, USB002) for reading them back; their
+  # backend is never run.
   lpadmin -h "$socket" -p "Usb$i" -E -v "usb://Corvane/Q380?serial=SN$i" -P "$ppd"
 done
 out=$(as_user env CUPS_SERVER="$socket" naloctl deploy "$npa" --queue Room0 Room1 Missing) && status=0 || status=$?
