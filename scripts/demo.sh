@@ -1,29 +1,51 @@
 #!/usr/bin/env bash
-# Builds Nalo and runs it on its embedded default: a freshly created virtual machine with one USB
-# printer and one parallel port of the maker's own family, driven through naloctl the way an
-# administrator would use the program.
+# Runs Nalo on its embedded default: a virtual machine with one USB printer and one parallel port
+# of the maker's own family (created on the first run, kept afterwards). Opens the desktop program
+# nalo on it; without a display it says so and shows the same machine with naloctl instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/install-deps.sh
-bash scripts/build.sh
-nalo=build/bin/naloctl
-vm=build/demo-vm
-rm -rf "$vm"
 
-step() { printf '\n== %s\n$ naloctl %s\n' "$1" "${*:2}"; "$nalo" "${@:2}"; }
+heading() { printf '\n== %s\n' "$1"; }
 
-step "the shipped model description files are consistent" check-model cfg/*.ini
-step "a virtual machine: one USB printer (USB001), one parallel port (LPT1)" virtual create "$vm"
-step "discovery and probe, as at start-up" printers --virtual "$vm"
-printf '\n== the printer'"'"'s settings, by category (first lines)\n$ naloctl show --virtual %s --printer "USB001 - Corvane Q380"\n' "$vm"
-"$nalo" show --virtual "$vm" --printer "USB001 - Corvane Q380" >"$vm/show.txt"
-head -25 "$vm/show.txt"
-step "change two settings on the printer" set QUALITY.TONERDARKNESS=5 Finish.Duplex=ON \
-  --virtual "$vm" --printer "USB001 - Corvane Q380"
-step "save the printer's settings as a command file" save-from-printer "$PWD/$vm/settings.npa" \
-  --virtual "$vm" --printer "USB001 - Corvane Q380" --yes
-printf '\n== the command file, read back (first lines)\n$ naloctl decode %s/settings.npa\n' "$vm"
-"$nalo" decode "$vm/settings.npa" --virtual "$vm" >"$vm/decoded.txt"
-head -8 "$vm/decoded.txt"
-printf '\nThe virtual machine is in %s (wire-USB001.log shows every packet the printer received).\n' "$vm"
-echo "Try: $nalo --help"
+heading "build (only the programs the demo runs)"
+build=build-demo
+echo "\$ cmake --build $build --target nalo naloctl nalo-virtual-printer"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNALO_BUILD_TESTS=OFF \
+  -DNALO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j2 --target nalo naloctl nalo-virtual-printer | tail -n 1
+naloctl=$root/$build/bin/naloctl
+nalo=$root/$build/bin/nalo
+
+heading "the virtual machine"
+vm=$root/$build/demo-vm
+if [[ -f "$vm/machine.ini" ]]; then
+  echo "using the existing machine in $vm"
+else
+  echo "\$ '$naloctl' virtual create '$vm'"
+  "$naloctl" virtual create "$vm"
+fi
+printer='USB001 - Corvane Q380'
+echo "\$ '$naloctl' printers --virtual '$vm'"
+"$naloctl" printers --virtual "$vm"
+
+if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
+  heading "the desktop program"
+  echo "\$ '$nalo' --virtual '$vm'"
+  "$nalo" --virtual "$vm"
+else
+  heading "the desktop program"
+  echo "There is no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so nalo cannot open"
+  echo "its window here. On a desktop, run:"
+  echo "  '$nalo' --virtual '$vm'"
+  heading "the same machine from the command line"
+  echo "\$ '$naloctl' show --virtual '$vm' --printer '$printer'"
+  "$naloctl" show --virtual "$vm" --printer "$printer"
+fi
+
+heading "try next"
+echo "  '$naloctl' set QUALITY.TONERDARKNESS=5 --virtual '$vm' --printer '$printer'"
+echo "  '$naloctl' save-from-printer '$vm/settings.npa' --virtual '$vm' --printer '$printer' --yes"
+echo "  '$nalo' --virtual '$vm'"
+echo "The printer's wire record: $vm/wire-USB001.log"

@@ -16,35 +16,44 @@ int Run(const std::vector<std::string>& argsIn) {
         return UsageError(error);
     if (args.size() < 2)
         return UsageError("apply needs a port and at least one NAME=VALUE");
-    const std::string port = args[0];
     std::vector<std::string> items;
     if (!ParseSettingItems({args.begin() + 1, args.end()}, items, error))
         return UsageError("apply: " + error);
 
-    auto session = OpenSessionOrReport(options, port);
+    std::string port;
+    int status = kExitDone;
+    auto session = OpenPortSessionOrReport(options, args[0], port, status);
     if (!session)
-        return 1;
+        return status;
+    // Every item is checked before the printer is taken offline: one bad item sends nothing.
     if (!CheckSettingItems(items, error))
-        return UsageError("apply: " + error);
-    int result = exchange::WritePrinterSettings(port, items, 0);
-    std::printf("%d\n", result);
-    if (result == 0)
-        return 0;
-    std::fprintf(stderr, "naloctl: apply %s: %s (result %d)\n", port.c_str(),
-                 result == -1 ? "the port cannot be opened"
-                              : "the printer cannot be taken offline or a setting has no command",
-                 result);
-    return 2;
+        return ReportRefusedItems(error, "nothing was sent");
+    const size_t count = items.size();
+    const int result = exchange::WritePrinterSettings(port, items, 0);
+    if (result == 0) {
+        std::printf("applied %zu setting%s to %s\n", count, count == 1 ? "" : "s", port.c_str());
+        return kExitDone;
+    }
+    return Report(
+        kExitNoPrinter,
+        "apply " + port + ": " +
+            (result == -1 ? std::string("the port cannot be opened; nothing was sent")
+                          : "the printer did not take the settings (it could not be taken "
+                            "offline, or a write failed); some may have been written - check "
+                            "with 'naloctl read " +
+                                port + "'") +
+            " (result " + std::to_string(result) + ")");
 }
 
 const CommandRegistration reg{Command{
-    "apply", "apply PORT NAME=VALUE...       write settings to a printer",
-    "Takes the printer on PORT offline, sends one write command per setting (NAME=VALUE or\n"
-    "NAME:VALUE), brings it online again and prints the result code (0 success, -1 port,\n"
-    "-3 offline refused or no command). Settings are checked against the model file first;\n"
-    "nothing is sent when one is wrong. Exit status 0 only for result 0.\n"
-    "Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
-    Run}};
+    "apply", "apply PORT NAME=VALUE...  write settings to a printer",
+    "Takes the printer on PORT (USBnnn or LPTn) offline, sends one write command per setting\n"
+    "(NAME=VALUE or NAME:VALUE), and brings it online again. Every setting is checked against\n"
+    "the model file first (name, listed value, number range, text length, no control\n"
+    "characters); nothing is sent when one is wrong.\n"
+    "Options:\n"
+    "" + std::string(kMachineOptionsHelp),
+    Run, "naloctl apply USB001 QUALITY.TONERDARKNESS=5 SETUP.ENERGYCONSERVE=ON --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -35,7 +35,7 @@ const CommandRegistration reg{Command{
     "regions, fixed values of the number settings), the category tree and the buffer limits.\n"
     "Prints every problem as FILE: SECTION: problem. Exit status 0 when every file is\n"
     "consistent, 1 otherwise.\n",
-    Run}};
+    Run, "naloctl check-model cfg/*.ini"}};
 
 }  // namespace
 }  // namespace nalo::cli

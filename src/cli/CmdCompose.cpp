@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/MachineOptions.h"
 #include "exchange/Templates.h"
 #include "model/IniFile.h"
 
@@ -48,8 +49,7 @@ int Run(const std::vector<std::string>& args) {
     if (items.empty())
         return UsageError("compose needs at least one item NAME:VALUE");
     if (!model::IniFile::Open(model)->Exists()) {
-        std::fprintf(stderr, "naloctl: cannot read the model file %s\n", model.c_str());
-        return 1;
+        return Report(kExitBadData, "cannot read the model file " + model);
     }
     // The command-line tool has its own template state: the items are composed in order on it,
     // as a write composes a list (a number item leaves its bytes in the stored command).
@@ -57,13 +57,22 @@ int Run(const std::vector<std::string>& args) {
     exchange::LoadTemplateSections(state, model);
     int status = 0;
     for (const auto& given : items) {
+        // The same check every command that sends or writes items makes.
+        std::string refused;
+        if (given.find(':') != std::string::npos && given.find(':') > 0 &&
+            !CheckSettingItems(state, model, {given}, refused)) {
+            std::fprintf(stderr, "naloctl: no command for %s: %s\n", given.c_str(),
+                         refused.substr(refused.find(": ") + 2).c_str());
+            status = kExitFailed;
+            continue;
+        }
         std::string item = exchange::UpperAscii(given);
         bool textOrNumeric = false;
         auto cmd = exchange::ComposeWriteCommand(state, item, &textOrNumeric);
         if (!cmd) {
             std::fprintf(stderr, "naloctl: no command for %s: %s\n", given.c_str(),
                          NoCommandReason(state, item, textOrNumeric).c_str());
-            status = 1;
+            status = kExitFailed;
             continue;
         }
         std::printf("%s\n", exchange::FormatHex(cmd->data(), cmd->size()).c_str());
@@ -72,12 +81,15 @@ int Run(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration reg{Command{
-    "compose", "compose --model FILE ITEM... print the write command of each item NAME:VALUE",
+    "compose", "compose --model FILE ITEM...  print the write command of each item NAME:VALUE",
     "For each item NAME:VALUE (any letter case; upper-cased as the settings document passes it)\n"
     "prints the NPA write command that the model file's templates compose, as upper-case hex\n"
     "without separators, one line per item. An item without a command is reported on standard\n"
-    "error and makes the exit status 1; the other items are still printed.\n",
-    Run}};
+    "error and makes the exit status 1; the other items are still printed. Items are checked\n"
+    "as 'apply' and 'save' check them (range, text length, control characters).\n"
+    "Options:\n"
+    "  --model FILE      the model description file (required)\n",
+    Run, "naloctl compose --model cfg/corvane_q380.ini QUALITY.TONERDARKNESS:5"}};
 
 }  // namespace
 }  // namespace nalo::cli

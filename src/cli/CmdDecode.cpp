@@ -54,41 +54,44 @@ int Run(const std::vector<std::string>& argsIn) {
 
     const std::string model = ChooseModel(options, error);
     if (model.empty()) {
-        std::fprintf(stderr, "naloctl: decode: %s\n", error.c_str());
-        return 1;
+        return Report(kExitBadData, "decode: " + error);
     }
     std::ifstream probe(model, std::ios::binary);
     if (!probe) {
-        std::fprintf(stderr, "naloctl: decode: cannot read the model file %s\n", model.c_str());
-        return 1;
+        return Report(kExitBadData, "decode: cannot read the model file " + model);
     }
 
     std::ifstream in(args[0], std::ios::binary | std::ios::ate);
     if (!in) {
-        std::fprintf(stderr, "naloctl: decode: cannot read %s\n", args[0].c_str());
-        return 1;
+        return Report(kExitFailed, "decode: cannot read " + args[0]);
     }
     const std::streamoff size = in.tellg();
     if (size < 0 || size > kMaxInput) {
-        std::fprintf(stderr, "naloctl: decode: %s is too large for a command file\n",
-                     args[0].c_str());
-        return 1;
+        return Report(kExitBadData, "decode: " + args[0] + " is too large for a command file");
     }
     in.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        std::fprintf(stderr, "naloctl: decode: cannot read %s\n", args[0].c_str());
-        return 1;
+        return Report(kExitFailed, "decode: cannot read " + args[0]);
     }
 
     exchange::TemplateState tables;
     exchange::LoadTemplateSections(tables, model);
     const exchange::CommandFileReport report =
         exchange::DecodeCommandFile(bytes.data(), bytes.size(), tables);
+    bool valid = report.WellFormed();
     for (const auto& entry : report.entries) {
         std::printf("%s\n", exchange::FormatCommandFileEntry(entry).c_str());
+        // A well-formed command can still carry a value the printer cannot hold (a number outside
+        // the setting's range, a text too long): the same check as before a write flags it.
+        std::string refused;
+        if (entry.kind == exchange::CommandFileEntry::Kind::Setting &&
+            !CheckSettingItems(tables, model, {entry.text}, refused)) {
+            std::printf("error at offset %zu: %s\n", entry.offset, refused.c_str());
+            valid = false;
+        }
     }
-    return report.WellFormed() ? 0 : 1;
+    return valid ? kExitDone : kExitBadData;
 }
 
 const CommandRegistration reg{Command{
@@ -98,10 +101,11 @@ const CommandRegistration reg{Command{
     "a '# ...' line for the offline, online and restore-defaults packets. Every part that is not\n"
     "a well-formed command (bytes outside a packet, a bad start packet, a bad length, a packet\n"
     "cut off, an unknown command or identifier, value bytes that name no value) gives a line\n"
-    "'error at offset N: ...'. Exit status 0 when everything was well-formed, 1 otherwise.\n"
+    "'error at offset N: ...', as does a value outside the setting's range or length. Exit\n"
+    "status 0 when everything was well-formed, 65 otherwise.\n"
     "The model file: --model FILE, else that of the first printer of --virtual DIR, else the\n"
     "first of the model folder (--model-dir DIR).\n",
-    Run}};
+    Run, "naloctl decode /tmp/vm/out.npa --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -16,23 +16,31 @@ int Run(const std::vector<std::string>& argsIn) {
         return UsageError(error);
     if (args.size() != 1)
         return UsageError("defaults takes exactly one port");
-    const std::string& port = args[0];
-
-    auto session = OpenSessionOrReport(options, port);
+    std::string port;
+    int status = kExitDone;
+    auto session = OpenPortSessionOrReport(options, args[0], port, status);
     if (!session)
-        return 1;
+        return status;
     exchange::EnsureBidiLoaded();
-    int result = exchange::RestorePrinterDefaults(port);
-    std::printf("%d\n", result);
-    return 0;
+    const int result = exchange::RestorePrinterDefaults(port);
+    if (result != 0) {
+        return Report(kExitNoPrinter, "defaults " + port +
+                                          ": the command could not be sent (result " +
+                                          std::to_string(result) + ")");
+    }
+    // The printer confirms nothing; say what was done, not that it took effect.
+    std::printf("sent the restore-factory-defaults command to %s\n", port.c_str());
+    return kExitDone;
 }
 
 const CommandRegistration reg{Command{
-    "defaults", "defaults PORT                   restore the printer's factory settings",
-    "Takes the printer on PORT offline, sends the restore-factory-defaults command and brings it\n"
-    "online again. The printer reports nothing back; the result is always 0.\n"
-    "Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
-    Run}};
+    "defaults", "defaults PORT  restore the printer's factory settings",
+    "Takes the printer on PORT (USBnnn or LPTn) offline, sends the restore-factory-defaults\n"
+    "command and brings it online again. The printer confirms nothing; 'naloctl read PORT'\n"
+    "shows the values afterwards.\n"
+    "Options:\n" +
+        std::string(kMachineOptionsHelp),
+    Run, "naloctl defaults USB001 --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -16,24 +16,32 @@ int Run(const std::vector<std::string>& argsIn) {
         return UsageError(error);
     if (args.size() != 1)
         return UsageError("ports takes exactly one port");
-    const std::string& port = args[0];
-
-    auto session = OpenSessionOrReport(options, port);
+    std::string port;
+    int status = kExitDone;
+    auto session = OpenPortSessionOrReport(options, args[0], port, status);
     if (!session)
-        return 1;
+        return status;
     exchange::EnsureBidiLoaded();
-    char text[64];
+    char text[64] = {};
     exchange::QueryPrinterPorts(port, text, sizeof text);
-    std::printf("%s\n", text);
-    return 0;
+    const std::string answer = text;
+    // "Ports:" alone is what the query leaves when no answer came.
+    if (answer.size() <= std::string("Ports:").size()) {
+        return Report(kExitNoPrinter, "ports " + port +
+                                          ": the printer did not say which interfaces it has "
+                                          "(a parallel port cannot answer)");
+    }
+    std::printf("%s\n", answer.c_str());
+    return kExitDone;
 }
 
-const CommandRegistration reg{Command{
-    "ports", "ports PORT                      list the printer's host interfaces",
-    "Asks the printer on PORT which interfaces it has and prints Ports:NAME,NAME,... (only\n"
-    "\"Ports:\" when it does not answer). Also takes --virtual DIR, --model FILE,\n"
-    "--state-dir DIR.\n",
-    Run}};
+const CommandRegistration reg{
+    Command{"ports", "ports PORT  list the printer's host interfaces",
+            "Asks the printer on PORT (USBnnn) which interfaces it has and prints\n"
+            "Ports:NAME,NAME,...; exit status 2 when it does not answer.\n"
+            "Options:\n" +
+                std::string(kMachineOptionsHelp),
+            Run, "naloctl ports USB001 --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

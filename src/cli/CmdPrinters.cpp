@@ -21,9 +21,10 @@ int Run(const std::vector<std::string>& args) {
     if (line.answers.printer)
         return UsageError("printers lists every printer; --printer does not apply");
 
-    auto machine = OpenSessionOrReport(line.machine, "");
+    int opened = kExitDone;
+    auto machine = OpenSessionOrReport(line.machine, "", &opened);
     if (!machine)
-        return kExitFailed;
+        return opened;
     TextUserInterface ui(line.answers);
     app::CSettingsApp settingsApp(ui);
     const bool probed = settingsApp.DiscoverAndProbe();
@@ -54,7 +55,7 @@ const CommandRegistration reg{Command{
     "printer object, tab-separated: printer key, port, driver name, model file, and 'answered'\n"
     "or 'silent' (a parallel port cannot answer and counts as answered).\n"
     "Options: --virtual DIR (or NALO_VIRTUAL_DIR) uses a virtual machine; --state-dir DIR.\n",
-    Run}};
+    Run, "naloctl printers --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

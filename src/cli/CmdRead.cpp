@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/ExitCodes.h"
 #include "cli/MachineOptions.h"
 #include "exchange/Exchange.h"
 
@@ -60,6 +61,28 @@ std::string JsonString(const std::string& text) {
     return out;
 }
 
+// A name or value on a NAME=VALUE line: a backslash and the control characters are escaped
+// (\\, \n, \r, \t, \xHH), so a value can never end its line early or fake another setting.
+std::string LineText(const std::string& text) {
+    std::string out;
+    char buf[8];
+    for (unsigned char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c == 0x7F)
+            std::snprintf(buf, sizeof buf, "\\x%02X", c), out += buf;
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
 std::string JsonObject(const exchange::TextTable& table) {
     std::map<std::string, std::string> sorted(table.begin(), table.end());
     std::string out = "{";
@@ -91,11 +114,11 @@ int Run(const std::vector<std::string>& argsIn) {
         nonUs = 1;
     else if (!region.empty() && region != "us")
         return UsageError("read: --region must be 'us' or 'non-us'");
-    const std::string& port = args[0];
-
-    auto session = OpenSessionOrReport(options, port);
+    std::string port;
+    int status = kExitDone;
+    auto session = OpenPortSessionOrReport(options, args[0], port, status);
     if (!session)
-        return 1;
+        return status;
     exchange::TextTable values, choices;
     int result = exchange::ReadPrinterSettings(port, values, choices, nonUs);
 
@@ -105,26 +128,29 @@ int Run(const std::vector<std::string>& argsIn) {
     } else if (result == 0 || result == 1) {
         std::map<std::string, std::string> sorted(values.begin(), values.end());
         for (const auto& [name, value] : sorted)
-            std::printf("%s=%s\n", name.c_str(), value.c_str());
+            std::printf("%s=%s\n", LineText(name).c_str(), LineText(value).c_str());
     } else {
         std::printf("result=%d\n", result);
     }
     if (result == 0 || result == 1)
-        return 0;
-    std::fprintf(stderr, "naloctl: read %s: %s (result %d)\n", port.c_str(),
-                 result == -1 ? "the port cannot be opened" : "the printer gave no usable answer",
-                 result);
-    return 2;
+        return kExitDone;
+    return Report(kExitNoPrinter, "read " + port + ": " +
+                                      (result == -1 ? "the port cannot be opened"
+                                                    : "the printer gave no usable answer") +
+                                      " (result " + std::to_string(result) + ")");
 }
 
 const CommandRegistration reg{Command{
-    "read", "read PORT [--region us|non-us] [--json]   read all settings of a printer",
-    "Reads every setting of the printer on PORT in one request and prints NAME=VALUE lines,\n"
-    "sorted by name. A port that cannot answer (parallel) gives the region's default values.\n"
-    "--json prints {\"result\":R,\"values\":{...},\"choices\":{...}} instead.\n"
-    "Exit status: 0 for result 0 or 1, 2 when the port cannot be opened (-1) or the exchange\n"
-    "failed (-2). Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
-    Run}};
+    "read", "read PORT [--region us|non-us] [--json]  read all settings of a printer",
+    "Reads every setting of the printer on PORT (USBnnn or LPTn) in one request and prints\n"
+    "NAME=VALUE lines, sorted by name; a backslash or control character in a value is written\n"
+    "as \\\\, \\n, \\r, \\t or \\xHH. A port that cannot answer (parallel) gives the region's\n"
+    "default values.\n"
+    "Options:\n"
+    "  --region us|non-us  the region whose defaults a parallel port gives (default us)\n"
+    "  --json            print {\"result\":R,\"values\":{...},\"choices\":{...}} instead\n"
+    "" + std::string(kMachineOptionsHelp),
+    Run, "naloctl read USB001 --virtual /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

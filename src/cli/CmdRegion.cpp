@@ -45,7 +45,7 @@ const CommandRegistration reg{Command{
     "printer), stores RegionalSettings as \"US\" or \"Non-US\" and reads the settings again: the\n"
     "values shown become that region's defaults. Prints the values by category.\n"
     "Options: --printer KEY; --yes / --no; --virtual DIR; --state-dir DIR.\n",
-    Run}};
+    Run, "naloctl region non-us --virtual /tmp/vm --printer 'USB001 - Corvane Q380'"}};
 
 }  // namespace
 }  // namespace nalo::cli

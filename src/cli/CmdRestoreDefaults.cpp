@@ -47,7 +47,7 @@ const CommandRegistration reg{Command{
     "standard input is not a terminal) and restores the printer's factory defaults; when the\n"
     "printer reports its values, prints them as read again.\n"
     "Options: --printer KEY; --yes / --no; --virtual DIR; --state-dir DIR.\n",
-    Run}};
+    Run, "naloctl restore-defaults --virtual /tmp/vm --printer 'USB001 - Corvane Q380' --yes"}};
 
 }  // namespace
 }  // namespace nalo::cli

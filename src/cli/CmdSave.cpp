@@ -9,15 +9,29 @@
 
 #include "cli/Command.h"
 #include "cli/MachineOptions.h"
+#include "cli/OutputFiles.h"
 #include "exchange/Exchange.h"
 
 namespace nalo::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
+// Buffer settings change the printer's memory layout; a command file never carries them (the
+// exchange leaves them out when it writes one).
+bool IsBufferSetting(const std::string& item) {
+    const std::string upper = exchange::UpperAscii(item.substr(0, item.find(':')));
+    return upper == "USB.BUFFER" || upper == "PARALLEL.BUFFER";
+}
+
 int Run(const std::vector<std::string>& argsIn) {
     std::vector<std::string> args = argsIn;
     MachineOptions options;
     std::string error;
+    const bool yes = TakeFlag(args, "--yes");
+    const bool no = TakeFlag(args, "--no");
+    if (yes && no)
+        return UsageError("save: --yes and --no exclude each other");
     if (!ParseOnlyMachineOptions("save", args, options, error))
         return UsageError(error);
     if (args.size() < 2)
@@ -26,47 +40,65 @@ int Run(const std::vector<std::string>& argsIn) {
     if (!ParseSettingItems({args.begin() + 1, args.end()}, items, error))
         return UsageError("save: " + error);
 
-    // The link tells a file from a printer port by the name's first characters and derives
-    // offline.npa from the directory part, so the path must be absolute.
-    std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(args[0], ec);
-    if (ec || args[0].empty())
-        return UsageError("save: cannot use the file name '" + args[0] + "'");
-    if (std::filesystem::is_directory(path, ec))
-        return UsageError("save: '" + args[0] + "' is a folder");
-    const std::string file = path.lexically_normal().string();
-
-    auto session = OpenSessionOrReport(options, "");
-    if (!session)
-        return 1;
-    if (!CheckSettingItems(items, error))
+    OutputFiles out;
+    if (!PlanCommandFile(args[0], out, error))
         return UsageError("save: " + error);
+
+    int status = kExitDone;
+    auto session = OpenSessionOrReport(options, "", &status);
+    if (!session)
+        return status;
+    if (!CheckSettingItems(items, error))
+        return ReportRefusedItems(error, "nothing was written");
+    size_t written = 0;
+    std::string leftOut;
+    for (const auto& item : items) {
+        if (IsBufferSetting(item))
+            leftOut += (leftOut.empty() ? "" : ", ") + item.substr(0, item.find(':'));
+        else
+            ++written;
+    }
+    if (written == 0) {
+        return UsageError("save: a command file never carries buffer settings (" + leftOut +
+                          "), so there is nothing to write");
+    }
+    if (int refused = MayReplace(out, yes, no); refused != kExitDone)
+        return refused;
+
     // A command file is written into an empty file, as Save as command file does.
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(out.commandFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        std::fprintf(stderr, "naloctl: save: cannot write %s: %s\n", file.c_str(),
-                     std::strerror(errno));
-        return 1;
+        return Report(kExitCannotCreate,
+                      "save: cannot write " + out.commandFile + ": " + std::strerror(errno));
     }
     close(fd);
-    int result = exchange::WritePrinterSettings(file, items, 1);
-    std::printf("%d\n", result);
-    if (result == 0)
-        return 0;
-    std::fprintf(stderr, "naloctl: save %s: %s (result %d)\n", file.c_str(),
-                 result == -1 ? "the file cannot be opened"
-                              : "offline.npa cannot be written or a setting has no command",
-                 result);
-    return 2;
+    const int result = exchange::WritePrinterSettings(out.commandFile, items, 1);
+    if (result != 0) {
+        return Report(kExitCannotCreate, "save " + out.commandFile + ": " +
+                                             (result == -1 ? "the file cannot be opened"
+                                                           : "offline.npa cannot be written") +
+                                             " (result " + std::to_string(result) + ")");
+    }
+    std::printf("wrote %s (%zu setting%s) and %s\n", out.commandFile.c_str(), written,
+                written == 1 ? "" : "s", out.offlineFile.c_str());
+    if (!leftOut.empty())
+        std::printf("left out (buffer settings are never written into a command file): %s\n",
+                    leftOut.c_str());
+    return kExitDone;
 }
 
 const CommandRegistration reg{Command{
-    "save", "save FILE.npa NAME=VALUE...     write settings into a command file",
-    "Writes one command per setting (NAME=VALUE or NAME:VALUE) into FILE.npa (emptied first)\n"
-    "followed by the online packet, and the offline packet into offline.npa beside it; buffer\n"
-    "settings are left out. Prints the result code; exit status 0 only for result 0.\n"
-    "Also takes --virtual DIR, --model FILE, --state-dir DIR.\n",
-    Run}};
+    "save", "save FILE.npa NAME=VALUE...  write settings into a command file",
+    "Writes one write command per setting (NAME=VALUE or NAME:VALUE) into FILE.npa, followed by\n"
+    "the online packet, and the offline packet into offline.npa beside it; buffer settings are\n"
+    "left out (and named). Every setting is checked against the model file first; nothing is\n"
+    "written when one is wrong. An existing FILE.npa or offline.npa is replaced only with\n"
+    "--yes; FILE may not itself be named offline.npa. Nothing is sent to a printer.\n"
+    "Options:\n"
+    "  --yes             replace existing files\n"
+    "  --no              never replace (the default when standard input is not a terminal)\n" +
+        std::string(kMachineOptionsHelp),
+    Run, "naloctl save /tmp/settings.npa SETUP.ENERGYCONSERVE=ON QUALITY.TONERDARKNESS=5"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -9,6 +9,7 @@
 #include "app/FrameCommands.h"
 #include "app/SettingEdit.h"
 #include "cli/Command.h"
+#include "cli/OutputFiles.h"
 #include "cli/TextUserInterface.h"
 
 namespace nalo::cli {
@@ -34,25 +35,24 @@ int Run(const std::vector<std::string>& args) {
     }
 
     namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path file = fs::absolute(line.rest[0], ec);
-    if (ec || file.filename().empty()) {
-        return UsageError("'" + line.rest[0] + "' is not a file path");
-    }
-    // The save dialog accepts only a path whose folder exists, and asks before it replaces a file.
-    if (!fs::is_directory(file.parent_path(), ec)) {
-        return UsageError("the folder of '" + file.string() + "' does not exist");
-    }
-    if (fs::is_directory(file, ec)) {
-        return UsageError("'" + file.string() + "' is a folder");
-    }
-    if (fs::exists(file, ec) && !(line.answers.yes && *line.answers.yes)) {
-        return UsageError("'" + file.string() + "' exists; add --yes to replace it");
-    }
+    OutputFiles out;
+    if (!PlanCommandFile(line.rest[0], out, error))
+        return UsageError("save-from-printer: " + error);
+    const bool yes = line.answers.yes && *line.answers.yes;
+    const bool no = line.answers.yes && !*line.answers.yes;
+    if (int refused = MayReplace(out, yes, no); refused != kExitDone)
+        return refused;
+    const fs::path file = out.commandFile;
     line.answers.commandFile = file.string();
 
     return RunWithDocument(line, [&items](app::AppSession& session, TextUserInterface& ui) {
         app::CPrinterDoc& doc = session.Doc();
+        std::vector<std::string> npaItems;
+        for (const auto& [name, value] : items)
+            npaItems.push_back(name + ":" + value);
+        std::string refused;
+        if (!CheckSettingItems(npaItems, refused))
+            return ReportRefusedItems(refused, "nothing was written");
         std::vector<app::SettingEdit> edits;
         for (const auto& [name, value] : items) {
             app::SettingEdit edit;
@@ -66,7 +66,7 @@ int Run(const std::vector<std::string>& args) {
         }
         if (edits.size() != items.size()) {
             std::fprintf(stderr, "naloctl: nothing was written\n");
-            return 64;
+            return kExitUsage;
         }
         for (const app::SettingEdit& edit : edits) {
             doc.Edit(edit.npaName, edit.valueText);
@@ -82,15 +82,18 @@ int Run(const std::vector<std::string>& args) {
             commands.Undo();
         }
         if (!result) {
-            std::fprintf(stderr,
-                         "naloctl: nothing written: the save folder (CurrentSaveDir) could not be "
-                         "read from the registry\n");
-            return kExitFailed;
+            return Report(kExitFailed,
+                          "nothing was written: the last save folder (CurrentSaveDir) could not "
+                          "be read from the state folder's settings file");
         }
         if (*result != 0) {
-            return kExitFailed;
+            return Report(kExitCannotCreate, "cannot write " + path +
+                                                 " or the offline.npa "
+                                                 "beside it (result " +
+                                                 std::to_string(*result) + ")");
         }
-        std::printf("wrote %s (%zu values, %s) and %s\n", path.c_str(), count,
+        std::printf("wrote %s (%zu value%s, %s) and %s\n", path.c_str(), count,
+                    count == 1 ? "" : "s",
                     doc.connectionMode == 0 ? "as read from the printer, with the edits"
                                             : "the edits only: values are not read back",
                     (fs::path(path).parent_path() / "offline.npa").c_str());
@@ -100,15 +103,23 @@ int Run(const std::vector<std::string>& args) {
 
 const CommandRegistration reg{Command{
     "save-from-printer",
-    "save-from-printer FILE.npa [NAME=VALUE...] [--virtual DIR] [--printer KEY]   write a "
-    "command file",
+    "save-from-printer FILE.npa [NAME=VALUE...] [--printer KEY]  write a command file from the "
+    "printer's values",
     "Runs the start-up, stores the NAME=VALUE edits as 'set' checks them, then Save as command\n"
     "file: FILE.npa receives one write command per setting the printer reported, with the\n"
     "edits (or, when the printer cannot report its values, e.g. on a parallel port or without a\n"
     "printer, the edits only), and offline.npa beside it the offline packet. Nothing is sent to\n"
-    "the printer. An existing FILE is replaced only with --yes.\n"
-    "Options: --printer KEY; --yes / --no; --virtual DIR; --state-dir DIR.\n",
-    Run}};
+    "the printer. An existing FILE.npa or offline.npa is replaced only with --yes; FILE may not\n"
+    "itself be named offline.npa. Waiting for the printer's buffers is shown on a terminal.\n"
+    "Options:\n"
+    "  --printer KEY     the printer to use (see 'naloctl printers')\n"
+    "  --yes / --no      answer the start-up's questions and allow (or refuse) replacing files\n"
+    "  --virtual DIR     use the virtual machine in DIR (or NALO_VIRTUAL_DIR)\n"
+    "  --model-dir DIR   the model files' folder (or NALO_MODEL_DIR)\n"
+    "  --state-dir DIR   the real machine's state folder (or NALO_STATE_DIR)\n",
+    Run,
+    "naloctl save-from-printer /tmp/vm/out.npa QUALITY.TONERDARKNESS=5 --virtual /tmp/vm \\\n"
+    "    --printer 'USB001 - Corvane Q380'"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -91,7 +91,8 @@ const CommandRegistration reg{Command{
     "printer reports its values, the value read back after the apply.\n"
     "Options: --printer KEY; --yes / --no answer the start-up's and the close's questions when\n"
     "standard input is not a terminal; --virtual DIR; --state-dir DIR.\n",
-    Run}};
+    Run,
+    "naloctl set QUALITY.TONERDARKNESS=5 --virtual /tmp/vm --printer 'USB001 - Corvane Q380'"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -45,7 +45,7 @@ const CommandRegistration reg{Command{
     "one line per setting: caption, NAME=VALUE and the display text of listed values.\n"
     "Options: --printer KEY chooses among several printers; --yes / --no answer the no-printer\n"
     "question when standard input is not a terminal; --virtual DIR; --state-dir DIR.\n",
-    Run}};
+    Run, "naloctl show --virtual /tmp/vm --printer 'USB001 - Corvane Q380'"}};
 
 }  // namespace
 }  // namespace nalo::cli

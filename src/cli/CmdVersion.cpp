@@ -7,12 +7,13 @@
 namespace nalo::cli {
 namespace {
 const CommandRegistration reg{
-    Command{"version", "version                     print the product name and version", "",
+    Command{"version", "version  print the product name and version (also naloctl --version)", "",
             [](const std::vector<std::string>& args) {
                 if (!args.empty())
                     return UsageError("version takes no arguments");
-                std::printf("Nalo %s\n", model::msg::kVersionText);
-                return 0;
-            }}};
+                std::printf("naloctl (Nalo) %s\n", model::msg::kVersionText);
+                return kExitDone;
+            },
+            "naloctl --version"}};
 }  // namespace
 }  // namespace nalo::cli

@@ -70,6 +70,10 @@ std::string Help() {
            "  a parallel port is kept in DIR/delivery-LPTn.bin.\n";
 }
 
+// A USB string descriptor holds at most 126 characters; a longer serial could not be reported
+// by a real printer, and makes the device ID too long for the printer's answer.
+constexpr size_t kMaxSerialLength = 126;
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "naloctl: %s\n", message.c_str());
     return 1;
@@ -226,6 +230,18 @@ int Create(const std::vector<std::string>& args) {
     for (auto& u : machine.usb)
         u.behaviour = behaviour;
 
+    // A folder that already holds files would mix the machine's files with them (and a later
+    // "virtual show" could not tell which are whose).
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec) && !std::filesystem::is_empty(dir, ec))
+        return UsageError("virtual create: " + dir + " is not empty; give a new or empty folder");
+    for (const auto& u : machine.usb) {
+        if (u.serial.size() > kMaxSerialLength) {
+            return UsageError("virtual create: serial number '" + u.serial.substr(0, 20) +
+                              "...' is longer than " + std::to_string(kMaxSerialLength) +
+                              " characters");
+        }
+    }
     if (!sim::CheckVirtualMachineDescription(dir, machine, &error)) {
         return UsageError("virtual create: " + error);
     }
@@ -301,7 +317,8 @@ int Set(const std::vector<std::string>& args) {
 const CommandRegistration reg{Command{
     "virtual",
     "virtual create|set|show DIR ...   make a virtual machine, change its printers' behaviour",
-    Help(), [](const std::vector<std::string>& args) {
+    Help(),
+    [](const std::vector<std::string>& args) {
         if (args.empty())
             return UsageError("virtual: say create, set or show");
         if (args[0] == "create")
@@ -317,7 +334,10 @@ const CommandRegistration reg{Command{
             return Show(args[1]);
         }
         return UsageError("virtual: unknown subcommand '" + args[0] + "' (create, set or show)");
-    }}};
+    },
+    "naloctl virtual create /tmp/vm\n"
+    "naloctl virtual set /tmp/vm USB001 --latency 200 --fault garbage\n"
+    "naloctl virtual show /tmp/vm"}};
 
 }  // namespace
 }  // namespace nalo::cli

@@ -2,11 +2,19 @@
 // real machine for one command, and the check of setting items against the model's templates.
 #include "cli/MachineOptions.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "cli/Command.h"
+#include "cli/ExitCodes.h"
+#include "cli/PortArgument.h"
+#include "exchange/ModelCheck.h"
 #include "exchange/Templates.h"
+#include "model/ModelFiles.h"
+#include "model/SettingRecords.h"
 
 namespace nalo::cli {
 
@@ -122,56 +130,154 @@ bool ParseSettingItems(const std::vector<std::string>& args, std::vector<std::st
     return true;
 }
 
+namespace {
+
+// The limits the model's setting sections give a number or a text setting.
+struct ItemLimits {
+    bool number = false;
+    long lo = 0, hi = 0;
+    bool text = false;
+    size_t maxLength = 0;  // characters
+};
+
+std::optional<ItemLimits> LimitsOf(const model::SettingDefinitions& defs,
+                                   const std::string& upperName) {
+    for (const auto& entry : model::SettingCatalogue()) {
+        if (exchange::UpperAscii(defs.NpaName(entry.section)) != upperName)
+            continue;
+        ItemLimits l;
+        if (const auto* r = defs.Range(entry.section)) {
+            l.number = true, l.lo = r->minVal, l.hi = r->maxVal;
+            // The toner field shows the printer's value plus one; the printer holds one less.
+            if (upperName == "QUALITY.TONERDARKNESS")
+                --l.lo, --l.hi;
+        } else if (const auto* v = defs.RangeValue(entry.section)) {
+            l.number = true, l.lo = v->minVal, l.hi = v->maxVal;
+        } else if (const auto* c = defs.RangeChoice(entry.section)) {
+            l.number = true, l.lo = c->minVal, l.hi = c->maxVal;
+        } else if (const auto* t = defs.Text(entry.section)) {
+            l.text = true, l.maxLength = static_cast<size_t>(std::max(t->maxLength, 0));
+        } else {
+            return std::nullopt;
+        }
+        return l;
+    }
+    return std::nullopt;
+}
+
+size_t CharacterCount(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++count;  // UTF-8 continuation bytes do not start a character
+    }
+    return count;
+}
+
+// A whole decimal number, optionally signed; false for anything else or one too large for long.
+bool ParseWholeNumber(const std::string& text, long& out) {
+    const size_t start = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (text.size() <= start || text.find_first_not_of("0123456789", start) != std::string::npos)
+        return false;
+    errno = 0;
+    out = std::strtol(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// Why one item cannot be sent, in the words 'set' uses ("NAME expects ..."); empty when it can.
+std::string ItemProblem(const exchange::TemplateState& t, const model::SettingDefinitions& defs,
+                        const std::string& item) {
+    const size_t colon = item.find(':');
+    const std::string shown = item.substr(0, colon);
+    const std::string given = item.substr(colon + 1);
+    const std::string upper = exchange::UpperAscii(item);
+    const std::string name = upper.substr(0, colon);
+    // A control character would end the command's line in a command file and in what 'read'
+    // prints, and no printer menu shows one.
+    for (unsigned char c : given) {
+        if (c < 0x20 || c == 0x7F)
+            return shown + " does not take control characters (tab, newline, ...)";
+    }
+    // A value with a command of its own (a listed value, or a fixed value of a number setting
+    // such as AUTO) is sent as it stands.
+    if (t.writeCommands.count(upper))
+        return "";
+    if (t.IsTextSetting(name) || t.IsNumericSetting(name)) {
+        if (!t.writeCommands.count(name))
+            return "the model file has no write command for " + shown;
+        const std::optional<ItemLimits> limits = LimitsOf(defs, name);
+        if (t.IsNumericSetting(name) && !t.IsTextSetting(name)) {
+            long n = 0;
+            const bool whole = ParseWholeNumber(given, n);
+            if (limits && limits->number && (!whole || n < limits->lo || n > limits->hi)) {
+                return shown + " expects a number from " + std::to_string(limits->lo) + " to " +
+                       std::to_string(limits->hi);
+            }
+            if (!whole)
+                return shown + " takes a whole number, not '" + given + "'";
+            return "";
+        }
+        if (limits && limits->text && CharacterCount(given) > limits->maxLength) {
+            return shown + " takes at most " + std::to_string(limits->maxLength) +
+                   " characters, not " + std::to_string(CharacterCount(given));
+        }
+        if (given.size() > exchange::kMaxValueBytes) {
+            return shown + " takes at most " + std::to_string(exchange::kMaxValueBytes) +
+                   " bytes, not " + std::to_string(given.size());
+        }
+        return "";
+    }
+    auto names = t.valueNames.find(name);
+    if (names == t.valueNames.end())
+        return shown + " is not a setting of this printer model";
+    std::string choices;
+    for (const auto& [hex, text] : names->second) {
+        (void)hex;
+        if (!t.writeCommands.count(name + ":" + text))
+            continue;
+        choices += (choices.empty() ? "" : ", ") + text;
+    }
+    return shown + " expects one of: " + (choices.empty() ? std::string("(none)") : choices);
+}
+
+}  // namespace
+
+bool CheckSettingItems(const exchange::TemplateState& templates, const std::string& modelFile,
+                       const std::vector<std::string>& items, std::string& error) {
+    const model::SettingDefinitions defs = model::LoadSettingDefinitions(modelFile);
+    error.clear();
+    for (const auto& item : items) {
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0) {
+            error += (error.empty() ? "" : "\n") + std::string("'") + item + "' is not NAME=VALUE";
+            continue;
+        }
+        const std::string problem = ItemProblem(templates, defs, item);
+        if (!problem.empty()) {
+            error += (error.empty() ? "" : "\n") + item.substr(0, colon) + "=" +
+                     item.substr(colon + 1) + ": " + problem;
+        }
+    }
+    return error.empty();
+}
+
 bool CheckSettingItems(const std::vector<std::string>& items, std::string& error) {
     exchange::EnsureTemplatesLoaded();
     const exchange::TemplateState& t = exchange::Templates();
-    for (const auto& item : items) {
-        std::string upper = exchange::UpperAscii(item);
-        size_t colon = upper.find(':');
-        std::string name = upper.substr(0, colon);
-        std::string value = upper.substr(colon + 1);
-        std::string shown = item.substr(0, colon);
-        // A value with a command of its own (a listed value, or a fixed value of a number
-        // setting such as AUTO) is sent as it stands.
-        if (t.writeCommands.count(upper))
-            continue;
-        if (t.IsTextSetting(name) || t.IsNumericSetting(name)) {
-            if (!t.writeCommands.count(name)) {
-                error = "the model file has no write command for " + shown;
-                return false;
-            }
-            if (t.IsNumericSetting(name) && !t.IsTextSetting(name)) {
-                size_t start = !value.empty() && (value[0] == '+' || value[0] == '-') ? 1 : 0;
-                bool number = value.size() > start &&
-                              value.find_first_not_of("0123456789", start) == std::string::npos;
-                if (!number) {
-                    error = shown + " takes a whole number, not '" + item.substr(colon + 1) + "'";
-                    return false;
-                }
-            }
-            continue;
-        }
-        auto names = t.valueNames.find(name);
-        if (names == t.valueNames.end()) {
-            error = "the model file has no setting " + shown;
-            return false;
-        }
-        if (!t.writeCommands.count(upper)) {
-            std::string choices;
-            for (const auto& [hex, text] : names->second) {
-                (void)hex;
-                if (!t.writeCommands.count(name + ":" + text))
-                    continue;
-                if (!choices.empty())
-                    choices += ", ";
-                choices += text;
-            }
-            error = "'" + item.substr(colon + 1) + "' is not a value of " + shown +
-                    (choices.empty() ? std::string() : " (" + choices + ")");
-            return false;
-        }
+    return CheckSettingItems(t, t.modelFilePath, items, error);
+}
+
+int ReportRefusedItems(const std::string& error, const std::string& nothing) {
+    size_t from = 0;
+    while (from <= error.size()) {
+        size_t nl = error.find('\n', from);
+        if (nl == std::string::npos)
+            nl = error.size();
+        std::fprintf(stderr, "naloctl: %s\n", error.substr(from, nl - from).c_str());
+        from = nl + 1;
     }
-    return true;
+    std::fprintf(stderr, "naloctl: %s\n", nothing.c_str());
+    return kExitUsage;
 }
 
 namespace {
@@ -189,15 +295,76 @@ const app::MachineOpener& MachineOpener() {
     return Opener();
 }
 
+namespace {
+
+// The first problems of a model file that fails the consistency check, or empty.
+std::string ModelFileProblems(const std::string& file) {
+    const std::vector<exchange::ModelProblem> problems = exchange::CheckModelFile(file);
+    if (problems.empty())
+        return "";
+    constexpr size_t kShown = 3;
+    std::string out = "the model file " + file + " fails the consistency check:";
+    for (size_t i = 0; i < problems.size() && i < kShown; ++i) {
+        out += "\n  " + (problems[i].section.empty() ? std::string() : problems[i].section + ": ") +
+               problems[i].text;
+    }
+    if (problems.size() > kShown)
+        out += "\n  ... and " + std::to_string(problems.size() - kShown) + " more";
+    out += "\nmend or replace it (naloctl check-model " + file +
+           " lists every problem), or remove it from the model folder";
+    return out;
+}
+
+}  // namespace
+
 std::unique_ptr<app::Session> OpenSessionOrReport(const MachineOptions& options,
-                                                  const std::string& port) {
+                                                  const std::string& port, int* status) {
+    int ignored = 0;
+    int& st = status != nullptr ? *status : ignored;
+    // Which failures are the model folder's or the machine folder's (bad input data) and which
+    // the real machine's state (the operation cannot be done here).
+    const app::DataPaths paths = app::ResolveDataPaths(options.modelDir);
+    std::vector<std::string> modelFiles;
+    model::FindModelFiles(modelFiles, paths.modelDir);
+    const bool modelProblem = modelFiles.empty() || !options.virtualDir.empty();
     std::string error;
     auto session = app::Session::Open(options, Opener(), error);
     if (!session) {
-        std::fprintf(stderr, "naloctl: %s\n", error.c_str());
+        st = modelProblem ? kExitBadData : kExitFailed;
+        Report(st, error);
         return nullptr;
     }
     session->SelectPort(port);
+    std::vector<std::string> toCheck;
+    if (!port.empty() || !options.modelFile.empty())
+        toCheck.push_back(session->ModelFile());
+    else
+        toCheck = modelFiles;
+    for (const auto& file : toCheck) {
+        if (std::string problems = ModelFileProblems(file); !problems.empty()) {
+            st = kExitBadData;
+            Report(st, problems);
+            return nullptr;
+        }
+    }
+    return session;
+}
+
+std::unique_ptr<app::Session> OpenPortSessionOrReport(const MachineOptions& options,
+                                                      const std::string& givenPort,
+                                                      std::string& port, int& status) {
+    std::string error;
+    if (!NormalisePortName(givenPort, port, error)) {
+        status = UsageError(error);
+        return nullptr;
+    }
+    auto session = OpenSessionOrReport(options, port, &status);
+    if (!session)
+        return nullptr;
+    if (!CheckMachineHasPort(*session, port, error)) {
+        status = Report(kExitUsage, error);
+        return nullptr;
+    }
     return session;
 }
 

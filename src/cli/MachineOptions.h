@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Session.h"
+#include "exchange/Templates.h"
 
 namespace nalo::cli {
 
@@ -39,11 +40,18 @@ bool ParseOnlyMachineOptions(const std::string& command, std::vector<std::string
 bool ParseSettingItems(const std::vector<std::string>& args, std::vector<std::string>& items,
                        std::string& error);
 
-// Checks items against the model's templates before anything is sent: every NAME must be a
-// setting the model can write; for a setting with listed values, VALUE must be one of them; for a
-// numeric setting, a decimal number. False with a message naming the first bad item. Loads the
-// templates (no printer is touched).
+// The one check of setting items (NAME:VALUE) that every command taking items makes before
+// anything is sent or written: NAME must be a setting the model can write; a listed value must
+// be one of its values; a number must be whole and within the setting's range; a text within its
+// length (characters, and the bytes one write command can carry); no value may hold a control
+// character. False with every refused item in error, one line each ("NAME=VALUE: why").
+bool CheckSettingItems(const exchange::TemplateState& templates, const std::string& modelFile,
+                       const std::vector<std::string>& items, std::string& error);
+// The same on the process's templates (loaded here; no printer is touched).
 bool CheckSettingItems(const std::vector<std::string>& items, std::string& error);
+// Prints each line of CheckSettingItems' error and then nothing ("nothing was sent") on stderr;
+// returns the usage status.
+int ReportRefusedItems(const std::string& error, const std::string& nothing);
 
 // How the commands open a virtual machine folder: the program's main installs it before any
 // command runs (the virtual machine lives outside this layer).
@@ -51,8 +59,19 @@ void SetMachineOpener(app::MachineOpener opener);
 const app::MachineOpener& MachineOpener();
 
 // Opens the session for one command; port (may be empty) is the printer the command talks to.
-// When it fails the reason goes to stderr as one line ("naloctl: ...") and the result is null.
+// The model file the command will use is checked for consistency first (with no port and no
+// --model, every model file of the folder, as the start-up may take any of them), so a broken
+// file is refused by name rather than giving empty values. When it fails the reason goes to
+// stderr ("naloctl: ...") and the result is null; *status then holds the exit status (65 for a
+// model file or machine folder that cannot be used, 1 otherwise).
 std::unique_ptr<app::Session> OpenSessionOrReport(const MachineOptions& options,
-                                                  const std::string& port);
+                                                  const std::string& port, int* status = nullptr);
+
+// For the port commands: givenPort must be a port name (USBnnn, LPTn) that the machine has. The
+// name is checked before the session opens, so a wrong one touches nothing. port receives the
+// normalised name. Null with *status set (64 for a wrong port) and the reason on stderr.
+std::unique_ptr<app::Session> OpenPortSessionOrReport(const MachineOptions& options,
+                                                      const std::string& givenPort,
+                                                      std::string& port, int& status);
 
 }  // namespace nalo::cli

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/AppSession.h"
+#include "cli/EnglishLines.h"
 #include "cli/MachineOptions.h"
 #include "model/Messages.h"
 
@@ -50,7 +51,8 @@ TextUserInterface::TextUserInterface(TextAnswers answers, bool interactive, std:
 
 void TextUserInterface::ShowMessage(const std::string& text, const std::string& caption,
                                     app::MessageIcon) {
-    std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(err_, "naloctl: %s\n  %s: %s\n", EnglishLead(caption, text).c_str(),
+                 caption.c_str(), text.c_str());
     std::fflush(err_);
 }
 
@@ -70,19 +72,22 @@ std::optional<std::string> TextUserInterface::ReadLine() {
 
 bool TextUserInterface::Ask(const std::string& caption, const std::string& text,
                             const char* yesWord, const char* noWord) {
+    const std::string english = EnglishLead(caption, text);
     if (answers_.yes) {
-        std::fprintf(err_, "%s: %s\n  -> %s (%s)\n", caption.c_str(), text.c_str(),
-                     *answers_.yes ? yesWord : noWord, *answers_.yes ? "--yes" : "--no");
+        std::fprintf(err_, "naloctl: %s\n  %s: %s\n  -> %s (%s)\n", english.c_str(),
+                     caption.c_str(), text.c_str(), *answers_.yes ? yesWord : noWord,
+                     *answers_.yes ? "--yes" : "--no");
         std::fflush(err_);
         return *answers_.yes;
     }
     if (!interactive_) {
-        throw NoAnswer("a question needs an answer: \"" + caption + ": " + text +
-                       "\"; standard input is not a terminal, so answer it with --yes (" + yesWord +
+        throw NoAnswer("a question needs an answer: " + english + "\n  " + caption + ": " + text +
+                       "\nstandard input is not a terminal: answer with --yes (" + yesWord +
                        ") or --no (" + noWord + ")");
     }
     while (true) {
-        std::fprintf(err_, "%s: %s\n[%s/%s] ", caption.c_str(), text.c_str(), yesWord, noWord);
+        std::fprintf(err_, "%s\n  %s: %s\n[%s/%s] ", english.c_str(), caption.c_str(), text.c_str(),
+                     yesWord, noWord);
         std::fflush(err_);
         const auto line = ReadLine();
         if (!line)
@@ -107,9 +112,29 @@ bool TextUserInterface::ConfirmFactoryDefaults() {
     return Ask(model::msg::kFactoryDefaultsCaption, model::msg::kFactoryDefaultsText, "yes", "no");
 }
 
+std::string NoSuchPrinterMessage(const std::string& given, const std::vector<std::string>& keys) {
+    std::string list, meant;
+    for (const auto& key : keys) {
+        list += (list.empty() ? "'" : ", '") + key + "'";
+        if (Lower(key) == Lower(given))
+            meant = key;
+    }
+    std::string message = "there is no printer '" + given + "'";
+    if (!meant.empty())
+        message += "; did you mean '" + meant + "'? (printer keys are matched exactly)";
+    message +=
+        list.empty() ? std::string("; no printer is installed") : "; the printers are: " + list;
+    return message;
+}
+
 std::optional<std::string> TextUserInterface::ChoosePrinter(const std::vector<std::string>& keys) {
-    if (answers_.printer)
-        return answers_.printer;
+    if (answers_.printer) {
+        for (const auto& key : keys) {
+            if (key == *answers_.printer)
+                return answers_.printer;
+        }
+        throw NoSuchPrinter(NoSuchPrinterMessage(*answers_.printer, keys));
+    }
     std::string list;
     for (size_t i = 0; i < keys.size(); ++i) {
         list += "  " + std::to_string(i + 1) + ") " + keys[i] + "\n";
@@ -151,7 +176,9 @@ void TextUserInterface::RunWithProgress(const std::string& caption, const std::s
 }
 
 bool TextUserInterface::ShowNonBidiNotice() {
-    std::fprintf(err_, "%s: %s\n", model::msg::kNonBidiCaption, model::msg::kNonBidiText);
+    std::fprintf(err_, "naloctl: %s\n  %s: %s\n",
+                 EnglishLead(model::msg::kNonBidiCaption, model::msg::kNonBidiText).c_str(),
+                 model::msg::kNonBidiCaption, model::msg::kNonBidiText);
     std::fflush(err_);
     return false;
 }
@@ -192,9 +219,10 @@ bool ParseStartupCommandLine(const std::vector<std::string>& args, StartupComman
 
 int RunWithDocument(const StartupCommandLine& line,
                     const std::function<int(app::AppSession&, TextUserInterface&)>& body) {
-    auto machine = OpenSessionOrReport(line.machine, "");
+    int opened = kExitDone;
+    auto machine = OpenSessionOrReport(line.machine, "", &opened);
     if (!machine)
-        return kExitFailed;
+        return opened;
     TextUserInterface ui(line.answers);
     app::AppSession session(ui);
     int status = 0;
@@ -205,15 +233,14 @@ int RunWithDocument(const StartupCommandLine& line,
         if (line.answers.printer && *line.answers.printer != chosen) {
             // Only one printer remained, so the start-up took it without asking; it is not the
             // one the command line asked for, and acting on it would be a guess.
-            std::fprintf(stderr,
-                         "naloctl: the printer '%s' is not available; the only printer that "
-                         "answered is '%s' (see 'naloctl printers')\n",
-                         line.answers.printer->c_str(), chosen.c_str());
+            const std::string message = NoSuchPrinterMessage(*line.answers.printer, {chosen});
             session.Close();
-            return kExitFailed;
+            return Report(kExitUsage, message + " (see 'naloctl printers')");
         }
         status = body(session, ui);
         session.Close();
+    } catch (const NoSuchPrinter& e) {
+        return Report(kExitUsage, std::string(e.what()) + " (see 'naloctl printers')");
     } catch (const NoAnswer& e) {
         std::fprintf(stderr, "naloctl: %s\n", e.what());
         return status != 0 ? status : kExitNoAnswer;

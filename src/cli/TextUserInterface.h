@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/UserInterface.h"
+#include "cli/ExitCodes.h"
 #include "cli/MachineOptions.h"
 
 namespace nalo::app {
@@ -35,6 +36,16 @@ class NoAnswer : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// --printer named a key that no printer has: the command stops with this message (a usage error).
+class NoSuchPrinter : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message for a --printer key that is not among keys: the keys there are, and the one meant
+// when only the letter case differs.
+std::string NoSuchPrinterMessage(const std::string& given, const std::vector<std::string>& keys);
 
 // Used from the command's thread only (RunWithProgress runs its job on a worker and joins it).
 class TextUserInterface final : public app::UserInterface {
@@ -77,11 +88,6 @@ class TextUserInterface final : public app::UserInterface {
     std::map<int, bool> enabled_;
     std::map<int, bool> checked_;
 };
-
-// Exit statuses of the commands that run the start-up (64, wrong arguments, is UsageError's).
-inline constexpr int kExitFailed = 1;          // the printer or the file could not be written
-inline constexpr int kExitStartupStopped = 2;  // the start-up ended with one of its messages
-inline constexpr int kExitNoAnswer = 3;        // a question had no answer
 
 // The options of a command that runs the start-up: the machine, the answers, and what is left.
 struct StartupCommandLine {

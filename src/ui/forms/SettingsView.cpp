@@ -1,23 +1,34 @@
-// Until the category forms are drawn from the form model, every node shows the empty form.
+// The form of a category: the one category form drawn from the form model's table, or the empty
+// form for a view number without one.
 #include "ui/forms/SettingsView.h"
+
+#include "app/forms/FormModel.h"
+#include "ui/forms/CategoryForm.h"
 
 namespace nalo::ui {
 namespace {
 
-class EmptyView : public CSettingsView {
+// What the right pane shows before the first selection and for a node without a form.
+class EmptyForm : public CSettingsView {
   public:
-    using CSettingsView::CSettingsView;
+    explicit EmptyForm(FrameLink* frame, QWidget* parent) : CSettingsView(parent) {
+        SetFrame(frame);
+        InitFormBackground();
+    }
     void OnUpdate() override {}
     void FocusFirstControl() override {}
 };
 
 }  // namespace
 
-CSettingsView* CreateSettingsView(int, app::CPrinterDoc&, FrameLink&, QWidget* parent) {
-    auto* view = new EmptyView(parent);
-    view->setAutoFillBackground(true);
-    view->setBackgroundRole(QPalette::Window);
-    return view;
+CSettingsView* CreateSettingsView(int viewId, app::CPrinterDoc& doc, FrameLink& frame,
+                                  QWidget* parent) {
+    auto model = app::forms::FormModel::Create(doc, viewId);
+    if (model == nullptr)
+        return new EmptyForm(&frame, parent);
+    auto* form = new CategoryForm(std::move(model), &frame, parent);
+    form->OnUpdate();
+    return form;
 }
 
 }  // namespace nalo::ui

@@ -1,0 +1,376 @@
+// naloctl as an administrator scripts it: the program run as a child process from a folder that
+// has nothing to do with the source tree, on a fresh virtual machine. The virtual printer's wire
+// log is the oracle for what reached the printer; the working folder's listing for what was
+// written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class NaloctlProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/nalo-naloctl-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        cwd = root / "work";
+        vm = (root / "vm").string();
+        fs::create_directories(cwd);
+        // Made from the unrelated folder: the default model file is found beside the program.
+        CliResult made = Naloctl({"virtual", "create", vm});
+        ASSERT_EQ(made.status, 0) << made.err;
+        // Short reply time-outs and reset delay keep the runs quick on real time.
+        nalo::platform::Registry registry(vm + "/registry.reg");
+        ASSERT_EQ(registry.CreateKey("SOFTWARE\\CORVANE\\CORSLC"), nalo::platform::RegStatus::Ok);
+        ASSERT_EQ(registry.WriteDword("SOFTWARE\\CORVANE\\CORSLC", "USBSendTimeout", 1),
+                  nalo::platform::RegStatus::Ok);
+        const char* app = "Software\\Corvane\\Nalo Setup\\NALO80";
+        ASSERT_EQ(registry.CreateKey(app), nalo::platform::RegStatus::Ok);
+        ASSERT_EQ(registry.WriteDword(app, "ResetDelay", 10), nalo::platform::RegStatus::Ok);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(cwd, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+
+    // Runs naloctl with args in the working folder; "VM" in an argument stands for the machine.
+    CliResult Naloctl(std::vector<std::string> args, const std::string& modelDir = "") {
+        for (auto& a : args) {
+            if (a == "VM")
+                a = vm;
+        }
+        const std::string outPath = (root / "stdout").string(),
+                          errPath = (root / "stderr").string();
+        std::string exe = NALO_BIN_DIR "/naloctl";
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int null = open("/dev/null", O_RDONLY);
+            if (out < 0 || err < 0 || null < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                dup2(null, 0) < 0 || chdir(cwd.c_str()) != 0)
+                _exit(127);
+            unsetenv("NALO_VIRTUAL_DIR");
+            if (modelDir.empty())
+                unsetenv("NALO_MODEL_DIR");
+            else
+                setenv("NALO_MODEL_DIR", modelDir.c_str(), 1);
+            std::vector<char*> argv = {exe.data()};
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+        CliResult r;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = Slurp(outPath);
+        r.err = Slurp(errPath);
+        return r;
+    }
+
+    // The write and other packets the USB printer received (its wire log).
+    std::string Wire() const { return Slurp(vm + "/wire-USB001.log"); }
+    std::vector<std::string> CwdListing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(cwd))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    fs::path root, cwd;
+    std::string vm;
+};
+
+constexpr const char* kToner = "QUALITY.TONERDARKNESS";
+const std::string kKey = "USB001 - Corvane Q380";
+
+// A port argument that is no port, or one the machine does not have, is a usage error: nothing
+// reaches the printer and no file appears.
+TEST_F(NaloctlProgram, PortArgumentsThatAreNoPortOfTheMachineAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"apply", "usb001x", "QUALITY.TONERDARKNESS=8"},
+        {"apply", "notes.txt", "QUALITY.TONERDARKNESS=8"},
+        {"read", "notes.txt"},
+        {"read", "./USB001"},
+        {"ports", "offline.npa"},
+        {"defaults", "x"},
+        {"probe", "USB001", "nothing"},
+        {"apply", "LPT7", "QUALITY.TONERDARKNESS=8"},
+        {"defaults", "USB009"},
+        {"ports", "USB009"},
+        {"read", "USB002"},
+        {"probe", "USB001", "LPT2"},
+    };
+    for (auto c : cases) {
+        c.insert(c.end(), {"--virtual", "VM"});
+        CliResult r = Naloctl(c);
+        EXPECT_EQ(r.status, 64) << c[0] << " " << c[1] << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c[0] << " " << c[1];
+        EXPECT_NE(r.err.find(c[1]), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(CwdListing().empty());
+    EXPECT_EQ(Wire().find("recv"), std::string::npos) << Wire();
+    EXPECT_EQ(Slurp(vm + "/delivery-LPT1.bin"), "");
+
+    // Any letter case names the same port.
+    CliResult lower = Naloctl({"apply", "usb001", "quality.tonerdarkness=8", "--virtual", "VM"});
+    EXPECT_EQ(lower.status, 0) << lower.err;
+    EXPECT_NE(Naloctl({"read", "Usb001", "--virtual", "VM"}).out.find("QUALITY.TONERDARKNESS=8\n"),
+              std::string::npos);
+    EXPECT_TRUE(CwdListing().empty());
+}
+
+// Every command that takes items checks each one against the model before anything is sent or
+// written; one bad item stops the whole command.
+TEST_F(NaloctlProgram, ItemsOutsideTheModelAreRefusedByEveryCommand) {
+    const std::string longName(100, 'A');
+    const std::vector<std::string> bad = {
+        std::string(kToner) + "=256",
+        std::string(kToner) + "=99",
+        std::string(kToner) + "=-1",
+        std::string(kToner) + "=99999999999",
+        std::string(kToner) + "=10",
+        std::string(kToner) + "=dark",
+        "PAPER.CUSTOM1NAME=" + longName,
+        "PAPER.CUSTOM1NAME=A\nB",
+        "PAPER.CUSTOM1NAME=A\tB",
+        "PAPER.SOURCE=NOSUCHTRAY",
+        "NO.SUCH.SETTING=1",
+    };
+    const std::string out = (cwd / "out.npa").string();
+    for (const auto& item : bad) {
+        // A good item first: it must not be sent either.
+        for (const auto& cmd : std::vector<std::vector<std::string>>{
+                 {"apply", "USB001", "SETUP.ENERGYCONSERVE=OFF", item, "--virtual", "VM"},
+                 {"save", out, "SETUP.ENERGYCONSERVE=OFF", item, "--virtual", "VM"},
+                 {"save-from-printer", out, std::string(kToner) + "=5", item, "--virtual", "VM",
+                  "--printer", kKey}}) {
+            CliResult r = Naloctl(cmd);
+            EXPECT_EQ(r.status, 64) << cmd[0] << " " << item << "\n" << r.err;
+            EXPECT_NE(r.err.find("nothing was"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_TRUE(CwdListing().empty());
+    // The probe and settings read of save-from-printer may reach the printer; no write may.
+    EXPECT_EQ(Wire().find("E0B2"), std::string::npos) << Wire();
+
+    // compose refuses the same items and still prints the good ones.
+    CliResult composed = Naloctl({"compose", "--model", NALO_SOURCE_DIR "/cfg/corvane_q380.ini",
+                            "QUALITY.TONERDARKNESS:256", "QUALITY.TONERDARKNESS:9"});
+    EXPECT_EQ(composed.status, 1);
+    EXPECT_EQ(std::count(composed.out.begin(), composed.out.end(), '\n'), 1) << composed.out;
+    EXPECT_NE(composed.err.find("expects a number from 0 to 9"), std::string::npos) << composed.err;
+
+    // The edges of the range and of the text length pass.
+    CliResult edges = Naloctl({"apply", "USB001", std::string(kToner) + "=0",
+                         "PAPER.CUSTOM1NAME=" + std::string(16, 'Z'), "--virtual", "VM"});
+    EXPECT_EQ(edges.status, 0) << edges.err;
+    CliResult read = Naloctl({"read", "USB001", "--virtual", "VM"});
+    EXPECT_NE(read.out.find("QUALITY.TONERDARKNESS=0\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("PAPER.CUSTOM1NAME=" + std::string(16, 'Z') + "\n"), std::string::npos)
+        << read.out;
+}
+
+// One rule for both save commands: an existing file (offline.npa included) is replaced only with
+// --yes; a command file named offline.npa is refused; a save says what it wrote.
+TEST_F(NaloctlProgram, SavesReplaceFilesOnlyWithYes) {
+    const std::string file = (cwd / "s.npa").string();
+    const std::string offline = (cwd / "offline.npa").string();
+    struct Case {
+        const char* name;
+        bool fileThere, offlineThere;
+        std::vector<std::string> extra;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"new", false, false, {}, 0},          {"file there", true, false, {}, 3},
+        {"offline there", false, true, {}, 3}, {"--no", true, true, {"--no"}, 73},
+        {"--yes", true, true, {"--yes"}, 0},
+    };
+    for (const char* command : {"save", "save-from-printer"}) {
+        for (const auto& c : cases) {
+            fs::remove(file), fs::remove(offline);
+            if (c.fileThere)
+                std::ofstream(file) << "keep";
+            if (c.offlineThere)
+                std::ofstream(offline) << "keep";
+            std::vector<std::string> args = {command, "s.npa", std::string(kToner) + "=4",
+                                             "--virtual", "VM"};
+            if (std::string(command) == "save-from-printer")
+                args.insert(args.end(), {"--printer", kKey});
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            CliResult r = Naloctl(args);
+            EXPECT_EQ(r.status, c.status) << command << " " << c.name << "\n" << r.err;
+            if (c.status == 0) {
+                EXPECT_NE(r.out.find("wrote " + file), std::string::npos) << r.out;
+                EXPECT_NE(Slurp(file), "keep");
+                EXPECT_NE(Slurp(offline), "keep");
+            } else {
+                EXPECT_EQ(Slurp(file), c.fileThere ? "keep" : "") << command << " " << c.name;
+                EXPECT_EQ(Slurp(offline), c.offlineThere ? "keep" : "") << command << " " << c.name;
+            }
+        }
+    }
+    fs::remove(file), fs::remove(offline);
+    // The offline packet's own name, and a save of buffer settings only, write nothing.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"save", "OFFLINE.NPA", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM", "--yes"},
+             {"save-from-printer", "offline.npa", "--virtual", "VM", "--printer", kKey, "--yes"},
+             {"save", "s.npa", "USB.BUFFER=AUTO", "--virtual", "VM"}}) {
+        CliResult r = Naloctl(args);
+        EXPECT_EQ(r.status, 64) << args[1] << "\n" << r.err;
+    }
+    EXPECT_TRUE(CwdListing().empty());
+
+    // A folder that cannot be written: the file cannot be created.
+    if (geteuid() != 0) {
+        fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::remove);
+        CliResult r = Naloctl({"save", "s.npa", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM"});
+        EXPECT_EQ(r.status, 73) << r.err;
+        fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// An unknown --printer names the printers there are, also when only the letter case is wrong.
+TEST_F(NaloctlProgram, UnknownPrinterKeyListsTheKeys) {
+    for (const std::string key : {"nope", "usb001 - corvane q380"}) {
+        CliResult r = Naloctl({"show", "--virtual", "VM", "--printer", key});
+        EXPECT_EQ(r.status, 64) << r.err;
+        EXPECT_NE(r.err.find("there is no printer '" + key + "'"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("'" + kKey + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("connection"), std::string::npos) << r.err;
+    }
+    CliResult wrongCase = Naloctl({"show", "--virtual", "VM", "--printer", "usb001 - corvane q380"});
+    EXPECT_NE(wrongCase.err.find("did you mean '" + kKey + "'"), std::string::npos);
+}
+
+// A model file that fails the consistency check is refused by name before anything is shown.
+TEST_F(NaloctlProgram, BrokenModelFileIsRefusedByName) {
+    const fs::path models = root / "models";
+    fs::create_directories(models);
+    const std::string whole = Slurp(NALO_SOURCE_DIR "/cfg/corvane_q380.ini");
+    std::ofstream(models / "corvane_q380.ini") << whole.substr(0, whole.size() / 2);
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"show", "--virtual", "VM", "--printer", kKey},
+                                               {"printers", "--virtual", "VM"},
+                                               {"read", "USB001", "--virtual", "VM", "--model",
+                                                (models / "corvane_q380.ini").string()}}) {
+        CliResult r = Naloctl(args, models.string());
+        EXPECT_EQ(r.status, 65) << args[0] << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find((models / "corvane_q380.ini").string() + " fails the consistency"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// From a folder that is not the source tree, every command finds the model files and help.
+TEST_F(NaloctlProgram, EveryCommandWorksFromAnUnrelatedFolder) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"printers", "--virtual", "VM"},
+        {"show", "--virtual", "VM", "--printer", kKey},
+        {"set", std::string(kToner) + "=6", "--virtual", "VM", "--printer", kKey, "--yes"},
+        {"region", "non-us", "--virtual", "VM", "--printer", "LPT1: - Corvane Q380 (Copy 2)", "--yes"},
+        {"read", "USB001", "--virtual", "VM"},
+        {"probe", "USB001", "LPT1", "--virtual", "VM"},
+        {"ports", "USB001", "--virtual", "VM"},
+        {"save-from-printer", "a.npa", "--virtual", "VM", "--printer", kKey},
+        {"save", "b.npa", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM", "--yes"},
+        {"decode", "b.npa", "--virtual", "VM"},
+        {"restore-defaults", "--virtual", "VM", "--printer", kKey, "--yes"},
+    };
+    for (const auto& c : cases) {
+        CliResult r = Naloctl(c);
+        EXPECT_EQ(r.status, 0) << c[0] << "\n" << r.out << r.err;
+    }
+}
+
+// The fault switches of the virtual printer give the "printer did not answer" status.
+TEST_F(NaloctlProgram, SilentOrBrokenPrinterGivesStatus2) {
+    for (const char* fault : {"no-answer", "vanish"}) {
+        ASSERT_EQ(
+            Naloctl({"virtual", "set", "VM", "USB001", "--no-fault", "--fault", fault}).status, 0);
+        CliResult read = Naloctl({"read", "USB001", "--virtual", "VM"});
+        EXPECT_EQ(read.status, 2) << fault << "\n" << read.err;
+        CliResult ports = Naloctl({"ports", "USB001", "--virtual", "VM"});
+        EXPECT_EQ(ports.status, 2) << fault << "\n" << ports.out << ports.err;
+    }
+}
+
+// One exit-status table: --help shows it, every command's help shows it with usage, options and
+// an example, and the README carries the same lines.
+TEST_F(NaloctlProgram, HelpVersionAndTheExitStatusTable) {
+    const std::vector<std::pair<int, std::string>> table = {
+        {0, "done"},
+        {1, "the operation failed"},
+        {2, "the printer did not answer"},
+        {3, "a question needed an answer"},
+        {64, "usage error"},
+        {65, "bad input data"},
+        {73, "an output file cannot be created"},
+        {75, "temporarily busy"},
+    };
+    CliResult help = Naloctl({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string readme = Slurp(NALO_SOURCE_DIR "/README.md");
+    for (const auto& [code, words] : table) {
+        std::string line = "  " + std::to_string(code);
+        line.append(code < 10 ? 3 : 2, ' ');
+        line += words;
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+        EXPECT_NE(readme.find("| " + std::to_string(code) + " | " + words), std::string::npos)
+            << "README lacks exit status " << code;
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{{"help", "apply"},
+                                                                  {"set", "-h"},
+                                                                  {"save", "--help"},
+                                                                  {"virtual", "-h"},
+                                                                  {"read", "-h"},
+                                                                  {"version", "--help"}}) {
+        CliResult r = Naloctl(args);
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out.rfind("Usage: naloctl ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("\nExample:\n  naloctl "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\nExit status:\n"), std::string::npos) << r.out;
+    }
+    CliResult version = Naloctl({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("naloctl (Nalo) ", 0), 0u) << version.out;
+    // Only usage errors carry the hint to the help.
+    CliResult usage = Naloctl({"read"});
+    EXPECT_EQ(usage.status, 64);
+    EXPECT_NE(usage.err.find("naloctl --help"), std::string::npos);
+    CliResult broken = Naloctl({"virtual", "set", "VM", "USB001", "--fault", "vanish"});
+    CliResult failed = Naloctl({"read", "USB001", "--virtual", "VM"});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.err.find("naloctl --help"), std::string::npos) << failed.err;
+}
+
+}  // namespace
