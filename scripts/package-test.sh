@@ -48,8 +48,8 @@ if ! id "$user" >/dev/null 2>&1; then
   useradd --create-home --shell /bin/bash "$user"
 fi
 usermod -a -G lpadmin,lp "$user"
-as_user() { (cd / && runuser -u "$user" -- env -u NALO_VIRTUAL_DIR -u NALO_MODEL_DIR \
-  -u NALO_STATE_DIR HOME="/home/$user" "$@"); }
+as_user() { (cd / && exec runuser -u "$user" -- env -u NALO_VIRTUAL_DIR -u NALO_MODEL_DIR \
+  -u NALO_STATE_DIR HOME="/home/$user" "$@" </dev/null); }
 
 [ "$(stat -c '%U:%G %a' /var/lib/nalo)" = "root:lpadmin 2775" ] ||
   fail "/var/lib/nalo is $(stat -c '%U:%G %a' /var/lib/nalo), not root:lpadmin 2775"
@@ -62,9 +62,10 @@ as_user naloctl virtual create "$vm" >/dev/null
 has() { grep -q "$@" <<<"$out"; }
 out=$(as_user naloctl printers --virtual "$vm")
 has "USB001" || fail "printers lists no USB001: $out"
-out=$(as_user naloctl show --virtual "$vm" --yes)
+key="USB001 - Corvane Q380"
+out=$(as_user naloctl show --virtual "$vm" --printer "$key" --yes)
 has "QUALITY.TONERDARKNESS=" || fail "show lists no toner darkness: $out"
-as_user naloctl set QUALITY.TONERDARKNESS=3 --virtual "$vm" --yes >/dev/null
+as_user naloctl set QUALITY.TONERDARKNESS=3 --virtual "$vm" --printer "$key" --yes >/dev/null
 out=$(as_user naloctl read USB001 --virtual "$vm")
 has -x "QUALITY.TONERDARKNESS=3" || fail "set did not change the virtual printer: $out"
 npa="$work/dark.npa"
@@ -194,6 +195,18 @@ cupsd_pid=""
 unset CUPS_SERVER
 
 echo "== the installed nalo shows its main window"
+# A viewable top-level window of nalo's class that is a normal window (the start-up's dialogs
+# and message boxes are dialog windows).
+main_window_shown() {
+  local id
+  for id in $(DISPLAY=$display xwininfo -root -children 2>/dev/null |
+    awk '/\("nalo" "nalo"\)/ { print $1 }'); do
+    DISPLAY=$display xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    DISPLAY=$display xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
+      grep -q '_NET_WM_WINDOW_TYPE_NORMAL' && return 0
+  done
+  return 1
+}
 if [ -x /usr/bin/nalo ]; then
   display=":87"
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -202,12 +215,14 @@ if [ -x /usr/bin/nalo ]; then
     DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
-  chmod 755 "$vm"
-  as_user env DISPLAY="$display" QT_QPA_PLATFORM=xcb nalo --virtual "$vm" >"$work/nalo.out" 2>&1 &
+  # One USB printer: the start-up reads it and opens the main window without asking anything.
+  guivm="$work/guivm"
+  as_user naloctl virtual create "$guivm" --usb /usr/share/nalo/cfg/corvane_q380.ini >/dev/null
+  as_user env DISPLAY="$display" QT_QPA_PLATFORM=xcb nalo --virtual "$guivm" >"$work/nalo.out" 2>&1 &
   nalo_pid=$!
   shown=no
   for _ in $(seq 300); do
-    if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '("nalo" '; then
+    if main_window_shown; then
       shown=yes
       break
     fi
@@ -217,6 +232,7 @@ if [ -x /usr/bin/nalo ]; then
   kill "$nalo_pid" 2>/dev/null || true
   wait "$nalo_pid" 2>/dev/null || true
   [ "$shown" = yes ] || fail "nalo showed no main window: $(cat "$work/nalo.out")"
+  echo "nalo showed its main window"
 else
   echo "*** the package has no nalo program: the desktop program was NOT tested ***"
 fi
