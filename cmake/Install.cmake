@@ -22,9 +22,10 @@ if(TARGET nalo-virtual-printer)
 endif()
 if(TARGET nalo_bidi_standin)
   install(TARGETS nalo_bidi_standin LIBRARY DESTINATION ${NALO_INSTALL_PKGLIBDIR}/standin)
+  # The library's other file names are links to the one library (the build tree copies it).
   foreach(name avabcomm tvabcomm durezeve)
-    install(FILES ${CMAKE_BINARY_DIR}/lib/standin/${name}.so
-            DESTINATION ${NALO_INSTALL_PKGLIBDIR}/standin)
+    install(CODE "file(CREATE_LINK cvabcomm.so
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NALO_INSTALL_PKGLIBDIR}/standin/${name}.so\" SYMBOLIC)")
   endforeach()
 endif()
 
