@@ -36,13 +36,16 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/help)
           FILES_MATCHING PATTERN "*.html")
 endif()
 
-# Desktop integration: menu entry and AppStream metadata.
+# Desktop integration: menu entry, icon, AppStream metadata.
 if(TARGET nalo)
   install(FILES ${NALO_PACKAGING_DIR}/${NALO_APP_ID}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${NALO_PACKAGING_DIR}/${NALO_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  # The icon (share/icons/hicolor/scalable/apps/nalo.svg) is installed by src/ui.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/src/ui/resources/nalo.svg)
+    install(FILES ${CMAKE_SOURCE_DIR}/src/ui/resources/nalo.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  endif()
 endif()
 
 # Manual pages, compressed as Debian ships them.
