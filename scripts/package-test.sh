@@ -48,8 +48,11 @@ if ! id "$user" >/dev/null 2>&1; then
   useradd --create-home --shell /bin/bash "$user"
 fi
 usermod -a -G lpadmin,lp "$user"
-as_user() { (cd / && exec runuser -u "$user" -- env -u NALO_VIRTUAL_DIR -u NALO_MODEL_DIR \
-  -u NALO_STATE_DIR HOME="/home/$user" "$@" </dev/null); }
+# setpriv and env replace themselves with the program (no session process in between), so a
+# program started in the background with "${run_as[@]}" is the process whose id $! gives.
+run_as=(setpriv --reuid="$user" --regid="$user" --init-groups env -C / -u NALO_VIRTUAL_DIR
+  -u NALO_MODEL_DIR -u NALO_STATE_DIR HOME="/home/$user" USER="$user" LOGNAME="$user")
+as_user() { "${run_as[@]}" "$@" </dev/null; }
 
 [ "$(stat -c '%U:%G %a' /var/lib/nalo)" = "root:lpadmin 2775" ] ||
   fail "/var/lib/nalo is $(stat -c '%U:%G %a' /var/lib/nalo), not root:lpadmin 2775"
@@ -130,9 +133,9 @@ tree="$work/tree"
 mkdir -p "$tree" && chown "$user" "$tree"
 ready="$work/ready"
 for i in 0 1; do
-  as_user /usr/lib/nalo/nalo-virtual-printer --sysfs-root "$tree/sys" --dev-root "$tree/dev" \
+  "${run_as[@]}" /usr/lib/nalo/nalo-virtual-printer --sysfs-root "$tree/sys" --dev-root "$tree/dev" \
     --model /usr/share/nalo/cfg/corvane_q380.ini --index "$i" --serial "SN$i" --vm "$tree/vm$i" \
-    >"$ready.$i" &
+    >"$ready.$i" </dev/null &
   daemon_pids+=($!)
 done
 for i in 0 1; do
@@ -218,7 +221,8 @@ if [ -x /usr/bin/nalo ]; then
   # One USB printer: the start-up reads it and opens the main window without asking anything.
   guivm="$work/guivm"
   as_user naloctl virtual create "$guivm" --usb /usr/share/nalo/cfg/corvane_q380.ini >/dev/null
-  as_user env DISPLAY="$display" QT_QPA_PLATFORM=xcb nalo --virtual "$guivm" >"$work/nalo.out" 2>&1 &
+  "${run_as[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb nalo --virtual "$guivm" \
+    >"$work/nalo.out" 2>&1 </dev/null &
   nalo_pid=$!
   shown=no
   for _ in $(seq 300); do
