@@ -26,6 +26,7 @@ chmod 755 "$work"
 cupsd_pid=""
 daemon_pids=()
 xvfb_pid=""
+created_user=no
 cleanup() {
   for pid in "${daemon_pids[@]}" $cupsd_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
@@ -34,6 +35,8 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work" "$listed"
+  if [ "$created_user" = yes ]; then userdel --remove "$user" 2>/dev/null ||
+    echo "package-test: could not remove the user $user" >&2; fi
 }
 trap cleanup EXIT
 
@@ -46,6 +49,7 @@ fail() {
 user=naloadmin
 if ! id "$user" >/dev/null 2>&1; then
   useradd --create-home --shell /bin/bash "$user"
+  created_user=yes
 fi
 usermod -a -G lpadmin,lp "$user"
 # setpriv and env replace themselves with the program (no session process in between), so a
@@ -221,7 +225,9 @@ if [ -x /usr/bin/nalo ]; then
   # One USB printer: the start-up reads it and opens the main window without asking anything.
   guivm="$work/guivm"
   as_user naloctl virtual create "$guivm" --usb /usr/share/nalo/cfg/corvane_q380.ini >/dev/null
-  "${run_as[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb nalo --virtual "$guivm" \
+  # No session bus: Qt would otherwise start one of the user's own that outlives the test.
+  "${run_as[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: \
+    NO_AT_BRIDGE=1 nalo --virtual "$guivm" \
     >"$work/nalo.out" 2>&1 </dev/null &
   nalo_pid=$!
   shown=no
