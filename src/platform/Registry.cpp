@@ -1,6 +1,8 @@
 // REGEDIT4 registry store.
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,26 +71,63 @@ std::string DirOf(const std::string& path) {
 
 namespace regfile {
 
+// A line of the file holds one value: line breaks and other control characters in a name or a
+// text (a folder name may have them) are written as escapes, so that they read back the same.
 std::string EscapeString(std::string_view s) {
     std::string r;
     r.reserve(s.size() + 2);
     for (char c : s) {
-        if (c == '\\' || c == '"')
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
             r.push_back('\\');
-        r.push_back(c);
+            r.push_back(c);
+        } else if (c == '\n') {
+            r += "\\n";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            r += hex;
+        } else {
+            r.push_back(c);
+        }
     }
     return r;
 }
 
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
 std::optional<std::string> UnescapeString(std::string_view q) {
     std::string r;
     for (size_t i = 0; i < q.size(); ++i) {
-        if (q[i] == '\\') {
-            if (i + 1 >= q.size())
-                return std::nullopt;
-            r.push_back(q[++i]);
-        } else {
+        if (q[i] != '\\') {
             r.push_back(q[i]);
+            continue;
+        }
+        if (i + 1 >= q.size())
+            return std::nullopt;
+        const char e = q[++i];
+        if (e == 'n') {
+            r.push_back('\n');
+        } else if (e == 'r') {
+            r.push_back('\r');
+        } else if (e == 'x' && i + 2 < q.size() && HexValue(q[i + 1]) >= 0 &&
+                   HexValue(q[i + 2]) >= 0) {
+            r.push_back(static_cast<char>(HexValue(q[i + 1]) << 4 | HexValue(q[i + 2])));
+            i += 2;
+        } else {
+            r.push_back(e);  // \\ and \" and, as before, any other escaped character itself
         }
     }
     return r;
@@ -225,32 +264,11 @@ RegStatus Registry::Save(const std::vector<Key>& keys) {
         }
     }
     const std::string text = out.str();
-    std::string tmp = path_ + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM || errno == EROFS ? RegStatus::AccessDenied
-                                                                   : RegStatus::IoError;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return RegStatus::IoError;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return RegStatus::IoError;
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return RegStatus::IoError;
-    }
-    return RegStatus::Ok;
+    const int failed = WriteFileAtomically(path_, text, kFileMode);
+    if (failed == 0)
+        return RegStatus::Ok;
+    return failed == EACCES || failed == EPERM || failed == EROFS ? RegStatus::AccessDenied
+                                                                  : RegStatus::IoError;
 }
 
 bool Registry::Writable() const {
