@@ -54,15 +54,13 @@ int Run(const std::vector<std::string>& argsIn) {
                                       : "; the printer is online") +
                 " (result " + std::to_string(result) + ")");
     }
-    return Report(
-        kExitNoPrinter,
-        "apply " + port + ": " +
-            (result == -1 ? std::string("the port cannot be opened; nothing was sent")
-                          : "the printer did not take the settings (it could not be taken "
-                            "offline, or a write failed); some may have been written - check "
-                            "with 'naloctl read " +
-                                port + "'") +
-            " (result " + std::to_string(result) + ")");
+    // Every item was checked against the model above, so a failure here comes before the first
+    // write: the port did not open, or the printer would not go offline. Either way nothing was
+    // sent.
+    return Report(kExitNoPrinter, "apply " + port + ": " +
+                                      (result == -1 ? "the port cannot be opened"
+                                                    : "the printer could not be taken offline") +
+                                      "; nothing was sent (result " + std::to_string(result) + ")");
 }
 
 const CommandRegistration reg{Command{

@@ -74,8 +74,8 @@ int Run(const std::vector<std::string>& argsIn) {
             outcome.fileError != 0
                 ? std::string(std::strerror(outcome.fileError)) + "; the old files are unchanged"
                 : (result == -1 ? "the file cannot be opened" : "offline.npa cannot be written");
-        return Report(kExitCannotCreate, "save " + out.commandFile + ": " + why + " (result " +
-                                             std::to_string(result) + ")");
+        return Report(kExitCannotCreate, "save: cannot write " + out.commandFile + ": " + why +
+                                             " (result " + std::to_string(result) + ")");
     }
     std::printf("wrote %s (%zu setting%s) and %s\n", out.commandFile.c_str(), written,
                 written == 1 ? "" : "s", out.offlineFile.c_str());
@@ -94,7 +94,8 @@ const CommandRegistration reg{Command{
     "--yes; FILE may not itself be named offline.npa. Nothing is sent to a printer.\n"
     "Options:\n"
     "  --yes             replace existing files\n"
-    "  --no              never replace (the default when standard input is not a terminal)\n" +
+    "  --no              keep existing files (exit status 73); with neither, an existing\n"
+    "                    file stops the save with exit status 3\n" +
         std::string(kMachineOptionsHelp),
     Run, "naloctl save /tmp/settings.npa SETUP.ENERGYCONSERVE=ON QUALITY.TONERDARKNESS=5"}};
 

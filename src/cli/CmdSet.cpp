@@ -4,7 +4,9 @@
 
 #include "app/AppSession.h"
 #include "app/FrameCommands.h"
-#include "app/SettingEdit.h"
+#include "app/PrinterDoc.h"
+#include "app/forms/FormSource.h"
+#include "app/forms/SettingItems.h"
 #include "cli/Command.h"
 #include "cli/TextUserInterface.h"
 
@@ -27,11 +29,6 @@ bool SameText(const std::string& a, const std::string& b) {
     return true;
 }
 
-struct Item {
-    std::string name;
-    std::string value;
-};
-
 int Run(const std::vector<std::string>& args) {
     StartupCommandLine line;
     std::string error;
@@ -39,23 +36,32 @@ int Run(const std::vector<std::string>& args) {
         return UsageError(error);
     if (line.rest.empty())
         return UsageError("set needs at least one NAME=VALUE");
-    std::vector<Item> items;
+    std::vector<app::forms::SettingItem> items;
     for (const std::string& arg : line.rest) {
-        const size_t eq = arg.find('=');
-        if (eq == std::string::npos || eq == 0) {
-            return UsageError("'" + arg + "' is not NAME=VALUE");
-        }
-        items.push_back({arg.substr(0, eq), arg.substr(eq + 1)});
+        app::forms::SettingItem item;
+        if (!app::forms::ParseSettingItem(arg, item, error))
+            return UsageError(error);
+        items.push_back(item);
     }
 
     return RunWithDocument(line, [&items](app::AppSession& session, TextUserInterface& ui) {
         app::CPrinterDoc& doc = session.Doc();
-        std::vector<app::SettingEdit> edits;
+        // The check every command that takes items makes, then the forms' own rules.
+        std::vector<std::string> npaItems;
+        for (const app::forms::SettingItem& item : items)
+            npaItems.push_back(item.name + ":" + item.value);
+        std::string refused;
+        if (!CheckSettingItems(npaItems, refused))
+            return ReportRefusedItems(refused, "nothing was sent");
+        // Each item as the forms over this document would take it.
+        const app::forms::FormSource forms = app::forms::FormSource::Of(doc);
+        std::vector<app::forms::CheckedItem> edits;
         bool valid = true;
-        for (const Item& item : items) {
-            app::SettingEdit edit;
+        for (const app::forms::SettingItem& item : items) {
+            app::forms::CheckedItem edit;
             std::string why;
-            if (!app::PrepareSettingEdit(doc, item.name, item.value, edit, why)) {
+            if (!app::forms::CheckSettingItem(forms, app::forms::CheckScope::Document, item, edit,
+                                              why)) {
                 std::fprintf(stderr, "naloctl: %s=%s: %s %s\n", item.name.c_str(),
                              item.value.c_str(), item.name.c_str(), why.c_str());
                 valid = false;
@@ -65,7 +71,7 @@ int Run(const std::vector<std::string>& args) {
         }
         if (!valid) {
             std::fprintf(stderr, "naloctl: nothing was sent\n");
-            return 64;
+            return kExitUsage;
         }
         if (doc.noPrinter) {
             std::fprintf(stderr,
@@ -73,8 +79,8 @@ int Run(const std::vector<std::string>& args) {
                          "'naloctl save-from-printer' works without a printer\n");
             return kExitFailed;
         }
-        for (const app::SettingEdit& edit : edits)
-            doc.Edit(edit.npaName, edit.valueText);
+        for (const app::forms::CheckedItem& edit : edits)
+            app::forms::StoreCheckedItem(doc, edit);
 
         if (!ui.IsCommandEnabled(app::cmd::kApply)) {
             std::fprintf(stderr, "naloctl: Apply is not available\n");
@@ -83,7 +89,7 @@ int Run(const std::vector<std::string>& args) {
         // What the printer reports after the apply is the proof that a change took: forget the
         // values it reported before, so a read-back that fails cannot show a stale one.
         if (doc.connectionMode == 0) {
-            for (const app::SettingEdit& edit : edits)
+            for (const app::forms::CheckedItem& edit : edits)
                 doc.currentValues.erase(edit.npaName);
         }
         const auto result = app::FrameCommands(doc, ui).Apply();
@@ -91,7 +97,7 @@ int Run(const std::vector<std::string>& args) {
         bool readBackDiffers = false;
         std::printf("%s %s\n", code == 0 ? "applied to" : "NOT applied to",
                     session.App().selectedPrinter.c_str());
-        for (const app::SettingEdit& edit : edits) {
+        for (const app::forms::CheckedItem& edit : edits) {
             std::printf("  %s=%s", edit.npaName.c_str(), edit.valueText.c_str());
             if (doc.connectionMode == 0) {
                 const auto it = doc.currentValues.find(edit.npaName);
@@ -119,7 +125,8 @@ int Run(const std::vector<std::string>& args) {
 
 const CommandRegistration reg{Command{
     "set", "set NAME=VALUE... [--virtual DIR] [--printer KEY]   change settings on the printer",
-    "Runs the start-up, stores each NAME=VALUE as the settings forms would (NAME is an NPA name\n"
+    "Runs the start-up, stores each NAME=VALUE (or NAME:VALUE) as the settings forms would (NAME "
+    "is an NPA name\n"
     "of the model, letter case ignored; VALUE a value the model and the printer offer, a number\n"
     "within the setting's range, or a text within its length), then applies the changes.\n"
     "Nothing is sent when any item is refused. Prints what was applied and the result; when the\n"

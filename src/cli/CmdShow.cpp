@@ -4,7 +4,7 @@
 
 #include "app/AppSession.h"
 #include "app/CategorySettings.h"
-#include "app/SettingsListing.h"
+#include "app/forms/FormListing.h"
 #include "cli/Command.h"
 #include "cli/TextUserInterface.h"
 #include "model/StringTable.h"
@@ -31,7 +31,7 @@ int Run(const std::vector<std::string>& args) {
         bool parallel = true;
         bool usb = true;
         app::AllowedPortCategories(settingsApp.readResult, settingsApp.portName, parallel, usb);
-        for (const std::string& text : app::ListSettingsByCategory(session.Doc(), parallel, usb)) {
+        for (const std::string& text : app::forms::ListFormSettings(session.Doc(), parallel, usb)) {
             std::printf("%s\n", text.c_str());
         }
         return 0;
@@ -42,7 +42,8 @@ const CommandRegistration reg{Command{
     "show", "show [--virtual DIR] [--printer KEY]   show the printer's settings by category",
     "Runs the start-up (discovery, probe, choice of the printer, first settings read) and prints\n"
     "the printer key and the settings status, then one heading per category of the model and\n"
-    "one line per setting: caption, NAME=VALUE and the display text of listed values.\n"
+    "one line per setting its form shows: caption, NAME=VALUE, the display text of listed values\n"
+    "and, where the form would not let the setting be changed, the reason in brackets.\n"
     "Options: --printer KEY chooses among several printers; --yes / --no answer the no-printer\n"
     "question when standard input is not a terminal; --virtual DIR; --state-dir DIR.\n",
     Run, "naloctl show --virtual /tmp/vm --printer 'USB001 - Corvane Q380'"}};

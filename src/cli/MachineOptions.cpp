@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/forms/SettingItems.h"
 #include "cli/Command.h"
 #include "cli/ExitCodes.h"
 #include "cli/PortArgument.h"
@@ -114,130 +115,49 @@ bool ParseSettingItems(const std::vector<std::string>& args, std::vector<std::st
                        std::string& error) {
     items.clear();
     for (const auto& a : args) {
-        size_t eq = a.find('='), colon = a.find(':');
-        size_t sep =
-            eq != std::string::npos && (colon == std::string::npos || eq < colon) ? eq : colon;
-        if (sep == std::string::npos) {
-            error = "'" + a + "' is not NAME=VALUE";
+        app::forms::SettingItem item;
+        if (!app::forms::ParseSettingItem(a, item, error))
             return false;
-        }
-        if (sep == 0) {
-            error = "'" + a + "' has no setting name";
-            return false;
-        }
-        items.push_back(a.substr(0, sep) + ":" + a.substr(sep + 1));
+        items.push_back(item.name + ":" + item.value);
     }
     return true;
 }
 
 namespace {
 
-// The limits the model's setting sections give a number or a text setting.
-struct ItemLimits {
-    bool number = false;
-    long lo = 0, hi = 0;
-    bool text = false;
-    size_t maxLength = 0;  // characters
-};
-
-std::optional<ItemLimits> LimitsOf(const model::SettingDefinitions& defs,
-                                   const std::string& upperName) {
-    for (const auto& entry : model::SettingCatalogue()) {
-        if (exchange::UpperAscii(defs.NpaName(entry.section)) != upperName)
-            continue;
-        ItemLimits l;
-        if (const auto* r = defs.Range(entry.section)) {
-            l.number = true, l.lo = r->minVal, l.hi = r->maxVal;
-            // The toner field shows the printer's value plus one; the printer holds one less.
-            if (upperName == "QUALITY.TONERDARKNESS")
-                --l.lo, --l.hi;
-        } else if (const auto* v = defs.RangeValue(entry.section)) {
-            l.number = true, l.lo = v->minVal, l.hi = v->maxVal;
-        } else if (const auto* c = defs.RangeChoice(entry.section)) {
-            l.number = true, l.lo = c->minVal, l.hi = c->maxVal;
-        } else if (const auto* t = defs.Text(entry.section)) {
-            l.text = true, l.maxLength = static_cast<size_t>(std::max(t->maxLength, 0));
-        } else {
-            return std::nullopt;
-        }
-        return l;
-    }
-    return std::nullopt;
-}
-
-size_t CharacterCount(const std::string& text) {
-    size_t count = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80)
-            ++count;  // UTF-8 continuation bytes do not start a character
-    }
-    return count;
-}
-
-// A whole decimal number, optionally signed; false for anything else or one too large for long.
-bool ParseWholeNumber(const std::string& text, long& out) {
-    const size_t start = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (text.size() <= start || text.find_first_not_of("0123456789", start) != std::string::npos)
-        return false;
-    errno = 0;
-    out = std::strtol(text.c_str(), nullptr, 10);
-    return errno == 0;
-}
-
 // Why one item cannot be sent, in the words 'set' uses ("NAME expects ..."); empty when it can.
+// The forms' checker decides what the model lets a setting hold; the templates then must have the
+// command that writes it, and a text must fit one write command.
 std::string ItemProblem(const exchange::TemplateState& t, const model::SettingDefinitions& defs,
                         const std::string& item) {
     const size_t colon = item.find(':');
     const std::string shown = item.substr(0, colon);
-    const std::string given = item.substr(colon + 1);
-    const std::string upper = exchange::UpperAscii(item);
-    const std::string name = upper.substr(0, colon);
-    // A control character would end the command's line in a command file and in what 'read'
-    // prints, and no printer menu shows one.
-    for (unsigned char c : given) {
-        if (c < 0x20 || c == 0x7F)
-            return shown + " does not take control characters (tab, newline, ...)";
+    app::forms::FormSource source;
+    const exchange::TextTable none;
+    source.definitions = &defs;
+    source.currentValues = &none;
+    source.supportedValues = &none;
+    app::forms::CheckedItem checked;
+    std::string why;
+    if (!app::forms::CheckSettingItem(source, app::forms::CheckScope::ModelOnly,
+                                      {shown, item.substr(colon + 1)}, checked, why)) {
+        return shown + " " + why;
     }
+    const std::string name = exchange::UpperAscii(checked.npaName);
+    const std::string upper = name + ":" + exchange::UpperAscii(checked.valueText);
     // A value with a command of its own (a listed value, or a fixed value of a number setting
     // such as AUTO) is sent as it stands.
     if (t.writeCommands.count(upper))
         return "";
-    if (t.IsTextSetting(name) || t.IsNumericSetting(name)) {
-        if (!t.writeCommands.count(name))
-            return "the model file has no write command for " + shown;
-        const std::optional<ItemLimits> limits = LimitsOf(defs, name);
-        if (t.IsNumericSetting(name) && !t.IsTextSetting(name)) {
-            long n = 0;
-            const bool whole = ParseWholeNumber(given, n);
-            if (limits && limits->number && (!whole || n < limits->lo || n > limits->hi)) {
-                return shown + " expects a number from " + std::to_string(limits->lo) + " to " +
-                       std::to_string(limits->hi);
-            }
-            if (!whole)
-                return shown + " takes a whole number, not '" + given + "'";
-            return "";
-        }
-        if (limits && limits->text && CharacterCount(given) > limits->maxLength) {
-            return shown + " takes at most " + std::to_string(limits->maxLength) +
-                   " characters, not " + std::to_string(CharacterCount(given));
-        }
-        if (given.size() > exchange::kMaxValueBytes) {
-            return shown + " takes at most " + std::to_string(exchange::kMaxValueBytes) +
-                   " bytes, not " + std::to_string(given.size());
-        }
-        return "";
+    if (!t.IsTextSetting(name) && !t.IsNumericSetting(name))
+        return shown + " has no write command for " + checked.valueText + " in the model file";
+    if (!t.writeCommands.count(name))
+        return "the model file has no write command for " + shown;
+    if (t.IsTextSetting(name) && checked.valueText.size() > exchange::kMaxValueBytes) {
+        return shown + " takes at most " + std::to_string(exchange::kMaxValueBytes) +
+               " bytes, not " + std::to_string(checked.valueText.size());
     }
-    auto names = t.valueNames.find(name);
-    if (names == t.valueNames.end())
-        return shown + " is not a setting of this printer model";
-    std::string choices;
-    for (const auto& [hex, text] : names->second) {
-        (void)hex;
-        if (!t.writeCommands.count(name + ":" + text))
-            continue;
-        choices += (choices.empty() ? "" : ", ") + text;
-    }
-    return shown + " expects one of: " + (choices.empty() ? std::string("(none)") : choices);
+    return "";
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ class NaloctlProgram : public ::testing::Test {
     }
 
     // Runs naloctl with args in the working folder; "VM" in an argument stands for the machine.
-    CliResult Naloctl(std::vector<std::string> args, const std::string& modelDir = "") {
+    CliResult Naloctl(std::vector<std::string> args, const std::string& modelDir = "",
+                      const std::string& cupsServer = "") {
         for (auto& a : args) {
             if (a == "VM")
                 a = vm;
@@ -75,6 +76,9 @@ class NaloctlProgram : public ::testing::Test {
                 dup2(null, 0) < 0 || chdir(cwd.c_str()) != 0)
                 _exit(127);
             unsetenv("NALO_VIRTUAL_DIR");
+            unsetenv("NALO_STATE_DIR");
+            if (!cupsServer.empty())
+                setenv("CUPS_SERVER", cupsServer.c_str(), 1);
             if (modelDir.empty())
                 unsetenv("NALO_MODEL_DIR");
             else
@@ -178,24 +182,62 @@ TEST_F(NaloctlProgram, ItemsOutsideTheModelAreRefusedByEveryCommand) {
         }
     }
     EXPECT_TRUE(CwdListing().empty());
-    // The probe and settings read of save-from-printer may reach the printer; no write may.
-    EXPECT_EQ(Wire().find("E0B2"), std::string::npos) << Wire();
+    // The probe and settings read of save-from-printer may reach the printer; no write (E0 B2
+    // with 03) may.
+    EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
+
+    // set and apply word a refusal the same way.
+    const std::string item = std::string(kToner) + "=256";
+    CliResult viaApply = Naloctl({"apply", "USB001", item, "--virtual", "VM"});
+    CliResult viaSet = Naloctl({"set", item, "--virtual", "VM", "--printer", kKey, "--yes"});
+    EXPECT_EQ(viaSet.status, viaApply.status);
+    EXPECT_NE(viaSet.err.find(viaApply.err), std::string::npos) << viaSet.err << viaApply.err;
 
     // compose refuses the same items and still prints the good ones.
     CliResult composed = Naloctl({"compose", "--model", NALO_SOURCE_DIR "/cfg/corvane_q380.ini",
-                            "QUALITY.TONERDARKNESS:256", "QUALITY.TONERDARKNESS:9"});
+                                  "QUALITY.TONERDARKNESS:256", "QUALITY.TONERDARKNESS:9"});
     EXPECT_EQ(composed.status, 1);
     EXPECT_EQ(std::count(composed.out.begin(), composed.out.end(), '\n'), 1) << composed.out;
     EXPECT_NE(composed.err.find("expects a number from 0 to 9"), std::string::npos) << composed.err;
 
     // The edges of the range and of the text length pass.
     CliResult edges = Naloctl({"apply", "USB001", std::string(kToner) + "=0",
-                         "PAPER.CUSTOM1NAME=" + std::string(16, 'Z'), "--virtual", "VM"});
+                               "PAPER.CUSTOM1NAME=" + std::string(16, 'Z'), "--virtual", "VM"});
     EXPECT_EQ(edges.status, 0) << edges.err;
     CliResult read = Naloctl({"read", "USB001", "--virtual", "VM"});
     EXPECT_NE(read.out.find("QUALITY.TONERDARKNESS=0\n"), std::string::npos) << read.out;
     EXPECT_NE(read.out.find("PAPER.CUSTOM1NAME=" + std::string(16, 'Z') + "\n"), std::string::npos)
         << read.out;
+}
+
+// decode flags a well-formed command whose value the printer cannot hold.
+TEST_F(NaloctlProgram, DecodeFlagsValuesOutsideTheRange) {
+    ASSERT_EQ(Naloctl({"save", "t.npa", std::string(kToner) + "=9", "--virtual", "VM"}).status, 0);
+    std::string bytes = Slurp(cwd / "t.npa");
+    const std::string write = std::string("\xE0\xB2\x03\x00\x01\x22\x02\x00\x01\x09", 10);
+    const size_t at = bytes.find(write);
+    ASSERT_NE(at, std::string::npos);
+    CliResult good = Naloctl({"decode", "t.npa", "--virtual", "VM"});
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+    bytes[at + write.size() - 1] = static_cast<char>(200);
+    std::ofstream(cwd / "t.npa", std::ios::binary) << bytes;
+    CliResult bad = Naloctl({"decode", "t.npa", "--virtual", "VM"});
+    EXPECT_EQ(bad.status, 65) << bad.out;
+    EXPECT_NE(bad.out.find("QUALITY.TONERDARKNESS expects a number from 0 to 9"), std::string::npos)
+        << bad.out;
+
+    // Files that are no command files: bad input data, each flaw named with its offset.
+    const std::vector<std::string> broken = {
+        bytes.substr(0, bytes.size() - 3),  // cut off inside the last packet
+        "plain text, no packets",
+        std::string("\xA5\x00\x02\x40", 4),
+    };
+    for (const auto& content : broken) {
+        std::ofstream(cwd / "t.npa", std::ios::binary | std::ios::trunc) << content;
+        CliResult r = Naloctl({"decode", "t.npa", "--virtual", "VM"});
+        EXPECT_EQ(r.status, 65) << r.out;
+        EXPECT_NE(r.out.find("error at offset "), std::string::npos) << r.out;
+    }
 }
 
 // One rule for both save commands: an existing file (offline.npa included) is replaced only with
@@ -249,13 +291,18 @@ TEST_F(NaloctlProgram, SavesReplaceFilesOnlyWithYes) {
     }
     EXPECT_TRUE(CwdListing().empty());
 
-    // A folder that cannot be written: the file cannot be created.
+    // A folder that cannot be written: the file cannot be created. (Permissions do not stop the
+    // superuser; a folder of the kernel's process table stops everyone.)
+    std::string folder = "/proc";
     if (geteuid() != 0) {
         fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::remove);
-        CliResult r = Naloctl({"save", "s.npa", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM"});
-        EXPECT_EQ(r.status, 73) << r.err;
-        fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::add);
+        folder = cwd.string();
     }
+    CliResult r =
+        Naloctl({"save", folder + "/s.npa", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM"});
+    EXPECT_EQ(r.status, 73) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + folder + "/s.npa"), std::string::npos) << r.err;
+    fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // An unknown --printer names the printers there are, also when only the letter case is wrong.
@@ -267,7 +314,8 @@ TEST_F(NaloctlProgram, UnknownPrinterKeyListsTheKeys) {
         EXPECT_NE(r.err.find("'" + kKey + "'"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("connection"), std::string::npos) << r.err;
     }
-    CliResult wrongCase = Naloctl({"show", "--virtual", "VM", "--printer", "usb001 - corvane q380"});
+    CliResult wrongCase =
+        Naloctl({"show", "--virtual", "VM", "--printer", "usb001 - corvane q380"});
     EXPECT_NE(wrongCase.err.find("did you mean '" + kKey + "'"), std::string::npos);
 }
 
@@ -297,7 +345,8 @@ TEST_F(NaloctlProgram, EveryCommandWorksFromAnUnrelatedFolder) {
         {"printers", "--virtual", "VM"},
         {"show", "--virtual", "VM", "--printer", kKey},
         {"set", std::string(kToner) + "=6", "--virtual", "VM", "--printer", kKey, "--yes"},
-        {"region", "non-us", "--virtual", "VM", "--printer", "LPT1: - Corvane Q380 (Copy 2)", "--yes"},
+        {"region", "non-us", "--virtual", "VM", "--printer", "LPT1: - Corvane Q380 (Copy 2)",
+         "--yes"},
         {"read", "USB001", "--virtual", "VM"},
         {"probe", "USB001", "LPT1", "--virtual", "VM"},
         {"ports", "USB001", "--virtual", "VM"},
@@ -312,6 +361,40 @@ TEST_F(NaloctlProgram, EveryCommandWorksFromAnUnrelatedFolder) {
     }
 }
 
+// On the real machine the messages say what is missing on Linux and how to mend it: the state
+// folder, the CUPS server, a parallel port's device node.
+TEST_F(NaloctlProgram, RealMachineSaysWhatIsMissing) {
+    const std::string state = (root / "state").string();
+    fs::create_directories(state);
+    const std::string noCups = (root / "no-cups.sock").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {{"printers", "--state-dir", (root / "none").string()},
+         1,
+         "the state folder " + (root / "none").string() + " does not exist"},
+        {{"read", "USB001", "--state-dir", (root / "none").string()}, 1, "state folder"},
+        {{"printers", "--state-dir", state}, 1, "start the CUPS server"},
+        {{"read", "USB001", "--state-dir", state}, 64, "this machine has no port USB001"},
+    };
+    if (!fs::exists("/dev/lp6")) {
+        cases.push_back({{"apply", "LPT7", std::string(kToner) + "=3", "--state-dir", state},
+                         64,
+                         "needs its device node /dev/lp6"});
+    }
+    for (const auto& c : cases) {
+        CliResult r = Naloctl(c.args, "", noCups);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        // English first: the product's own texts come only after an English line.
+        EXPECT_EQ(r.err.rfind("naloctl: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("registry"), std::string::npos) << r.err;
+    }
+}
+
 // The fault switches of the virtual printer give the "printer did not answer" status.
 TEST_F(NaloctlProgram, SilentOrBrokenPrinterGivesStatus2) {
     for (const char* fault : {"no-answer", "vanish"}) {
@@ -321,7 +404,12 @@ TEST_F(NaloctlProgram, SilentOrBrokenPrinterGivesStatus2) {
         EXPECT_EQ(read.status, 2) << fault << "\n" << read.err;
         CliResult ports = Naloctl({"ports", "USB001", "--virtual", "VM"});
         EXPECT_EQ(ports.status, 2) << fault << "\n" << ports.out << ports.err;
+        CliResult apply =
+            Naloctl({"apply", "USB001", std::string(kToner) + "=2", "--virtual", "VM"});
+        EXPECT_EQ(apply.status, 2) << fault << "\n" << apply.out << apply.err;
+        EXPECT_NE(apply.err.find("nothing was sent"), std::string::npos) << apply.err;
     }
+    EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
 }
 
 // One exit-status table: --help shows it, every command's help shows it with usage, options and
@@ -367,7 +455,7 @@ TEST_F(NaloctlProgram, HelpVersionAndTheExitStatusTable) {
     CliResult usage = Naloctl({"read"});
     EXPECT_EQ(usage.status, 64);
     EXPECT_NE(usage.err.find("naloctl --help"), std::string::npos);
-    CliResult broken = Naloctl({"virtual", "set", "VM", "USB001", "--fault", "vanish"});
+    ASSERT_EQ(Naloctl({"virtual", "set", "VM", "USB001", "--fault", "vanish"}).status, 0);
     CliResult failed = Naloctl({"read", "USB001", "--virtual", "VM"});
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.err.find("naloctl --help"), std::string::npos) << failed.err;

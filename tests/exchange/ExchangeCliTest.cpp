@@ -31,8 +31,9 @@ class NaloctlTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
         vmDir = dir + "/vm";
-        model = dir + "/reduced.ini";
-        testing::WriteReducedModel(model);
+        // naloctl refuses a model file that fails the consistency check, so these runs use the
+        // shipped one.
+        model = testing::kCorvaneModel;
         sim::VirtualMachineDescription machine;
         sim::UsbPrinterDescription usb;
         usb.modelFile = testing::kCorvaneModel;
@@ -107,13 +108,13 @@ TEST_F(NaloctlTest, ReadApplyReadAcrossRuns) {
     RunResult read = Run({"read", "USB001"});
     ASSERT_EQ(read.status, 0) << read.err;
     auto lines = Lines(read.out);
-    EXPECT_EQ(lines.size(), testing::kReducedSettings.size());
+    EXPECT_GT(lines.size(), testing::kReducedSettings.size());
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "PAPER.SOURCE=TRAY1"), lines.end());
 
     RunResult apply = Run({"apply", "USB001", "PAPER.SOURCE=TRAY2", "quality.tonerdarkness:3"});
     EXPECT_EQ(apply.status, 0) << apply.err;
-    EXPECT_EQ(apply.out, "0\n");
+    EXPECT_EQ(apply.out, "applied 2 settings to USB001\n");
 
     lines = Lines(Run({"read", "USB001"}).out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "PAPER.SOURCE=TRAY2"), lines.end());
@@ -121,7 +122,7 @@ TEST_F(NaloctlTest, ReadApplyReadAcrossRuns) {
 
     RunResult defaults = Run({"defaults", "USB001"});
     EXPECT_EQ(defaults.status, 0);
-    EXPECT_EQ(defaults.out, "0\n");
+    EXPECT_EQ(defaults.out, "sent the restore-factory-defaults command to USB001\n");
     lines = Lines(Run({"read", "USB001"}).out);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "PAPER.SOURCE=TRAY1"), lines.end());
 }
@@ -142,27 +143,25 @@ TEST_F(NaloctlTest, ResultsWithoutReadBackAndFailures) {
     RunResult lpt = Run({"read", "LPT1", "--region", "non-us"});
     EXPECT_EQ(lpt.status, 0);
     EXPECT_FALSE(lpt.out.empty());
+    // A port the machine does not have is refused before anything is opened.
     RunResult missing = Run({"read", "USB007", "--json"});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.out, "{\"result\":-1,\"values\":{},\"choices\":{}}\n");
-    RunResult text = Run({"read", "USB007"});
-    EXPECT_EQ(text.status, 2);
-    EXPECT_EQ(text.out, "result=-1\n");
-    EXPECT_EQ(Lines(text.err).size(), 1u);
+    EXPECT_EQ(missing.status, 64);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
     RunResult apply = Run({"apply", "USB007", "PAPER.SOURCE=TRAY2"});
-    EXPECT_EQ(apply.status, 2);
-    EXPECT_EQ(apply.out, "-1\n");
+    EXPECT_EQ(apply.status, 64);
+    EXPECT_EQ(apply.out, "");
 }
 
 TEST_F(NaloctlTest, ProbeAndPorts) {
-    RunResult probe = Run({"probe", "USB001", "LPT1", "USB002"});
+    RunResult probe = Run({"probe", "USB001", "LPT1"});
     EXPECT_EQ(probe.status, 0) << probe.err;
     EXPECT_EQ(probe.out, "LPT1\tUnavailable\nUSB001\tCorvane Q380\n");
     RunResult ports = Run({"ports", "USB001"});
     EXPECT_EQ(ports.status, 0);
     EXPECT_EQ(ports.out, "Ports:USB,Parallel\n");
     RunResult none = Run({"probe", "USB009"});
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.status, 64);
     EXPECT_EQ(none.out, "");
 }
 
@@ -173,11 +172,14 @@ TEST_F(NaloctlTest, SaveWritesTheCommandFileAndOfflineFileBesideIt) {
         std::ofstream stale(sub + "/settings.npa");
         stale << "left over from before";
     }
-    // A relative name is taken relative to the working directory.
+    // A relative name is taken relative to the working directory; the stale file is replaced
+    // because --yes says so.
     RunResult r =
-        Run({"save", "settings.npa", "PAPER.SOURCE=TRAY2", "USB.BUFFER=AUTO"}, false, sub);
+        Run({"save", "settings.npa", "PAPER.SOURCE=TRAY2", "USB.BUFFER=AUTO", "--yes"}, false, sub);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "0\n");
+    EXPECT_EQ(r.out, "wrote " + sub + "/settings.npa (1 setting) and " + sub +
+                         "/offline.npa\nleft out (buffer settings are never written into a "
+                         "command file): USB.BUFFER\n");
     auto file = testing::ReadFileBytes(sub + "/settings.npa");
     // The buffer setting is left out of a command file.
     EXPECT_EQ(file,
@@ -220,7 +222,7 @@ TEST_F(NaloctlTest, WrongArgumentsReachNeitherPrinterNorFile) {
     EXPECT_EQ(twice.status, 64);
     RunResult noMachine =
         Run({"read", "USB001", "--virtual", dir + "/none", "--model", model}, true);
-    EXPECT_EQ(noMachine.status, 1);
+    EXPECT_EQ(noMachine.status, 65);  // bad input data: the folder holds no machine
     EXPECT_EQ(Lines(noMachine.err).size(), 1u) << noMachine.err;
 }
 

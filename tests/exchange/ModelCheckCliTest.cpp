@@ -91,7 +91,7 @@ TEST_F(NaloctlModelCommands, UsageErrors) {
         EXPECT_NE(r.err.find("naloctl: "), std::string::npos) << args;
     }
     CliRun r = Naloctl("compose --model /nonexistent/model.ini PAPER.SOURCE:TRAY1");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 65);  // bad input data
     EXPECT_NE(r.err.find("cannot read the model file"), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sim/VirtualMachine.h"
@@ -137,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "virtual create: model file cfg/none.ini cannot be read"},
         WrongCase{"BadSerial", "create DIR --usb 'cfg/corvane_q380.ini:A B'",
                   "virtual create: serial number 'A B'"},
+        WrongCase{"SerialTooLong", "create DIR --usb cfg/corvane_q380.ini:" + std::string(127, 'S'),
+                  "virtual create: serial number 'SSSS"},
         WrongCase{"BadParallelPort", "create DIR --parallel LPT0",
                   "virtual create: 'LPT0' is not a parallel port"},
         WrongCase{"UnknownOption", "create DIR --colour",
@@ -153,6 +156,15 @@ TEST_F(NaloctlVirtual, SetRefusesParallelPortsUnknownPortsAndEmptyChanges) {
     EXPECT_EQ(Naloctl("virtual set " + dir + " USB001").status, 64);
     EXPECT_EQ(Naloctl("virtual set " + dir + " USB001 --alert-first --reply-first").status, 64);
     EXPECT_EQ(Naloctl("virtual create " + dir).status, 64);  // already a machine there
+}
+
+TEST_F(NaloctlVirtual, CreateRefusesAFolderThatHoldsOtherFiles) {
+    fs::create_directories(dir);
+    { std::ofstream(dir + "/notes.txt") << "mine"; }
+    const CliRun r = Naloctl("virtual create " + dir);
+    EXPECT_EQ(r.status, 64) << r.out;
+    EXPECT_NE(r.out.find("is not empty"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir + "/machine.ini"));
 }
 
 TEST_F(NaloctlVirtual, HelpNamesEveryFault) {

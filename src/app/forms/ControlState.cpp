@@ -43,6 +43,29 @@ const char* StateRuleName(StateRule rule) {
     return "?";
 }
 
+const char* UnusableReason(StateRule rule) {
+    switch (rule) {
+        case StateRule::MissingSetting:
+            return "is not a setting of this printer model";
+        case StateRule::ValueNotOffered:
+            return "cannot be changed: its current value is not among the values offered";
+        case StateRule::DuplexDriver:
+            return "cannot be changed on this printer model";
+        case StateRule::EcoQuietDriver:
+            return "is not offered for this printer model";
+        case StateRule::AdvancedStatusOnLpt:
+            return "cannot be changed while the settings come from a printer on a parallel port";
+        case StateRule::EnergyConserve:
+            return "cannot be switched while Energy Conserve is not at its first value";
+        case StateRule::AssignmentNone:
+            return "cannot be changed while it is at its none value";
+        case StateRule::NoneNeverChosen:
+            return "can be shown at its none value, never set to it";
+        default:
+            return "cannot be changed now";
+    }
+}
+
 ControlState InitialState(const FormControl& control) {
     ControlState state;
     state.id = control.id;

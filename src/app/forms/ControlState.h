@@ -33,6 +33,9 @@ enum class StateRule {
 
 // Text for StateRule (for listings and test messages): "Loaded", "DuplexDriver", ...
 const char* StateRuleName(StateRule rule);
+// Why a control that this rule disabled or hid cannot be used, as a phrase that follows the
+// setting's name ("cannot be changed on this printer model").
+const char* UnusableReason(StateRule rule);
 
 // One entry of a drop-down list: the display text and the value key (NAME:value) attached to it.
 struct ChoiceEntry {

@@ -34,7 +34,7 @@ constexpr int kGroupX = 22;
 constexpr int kGroupWidth = 282;
 constexpr int kGroupTitle = 12;
 constexpr int kGroupMargin = 4;
-constexpr int kGroupGap = 6;
+constexpr int kGroupGap = 2;
 // Labels sit two units below the top of the row's list or field, so their text lines up.
 constexpr int kLabelOffset = 2;
 

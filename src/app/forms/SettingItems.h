@@ -9,6 +9,10 @@
 
 #include "app/forms/FormSource.h"
 
+namespace nalo::app {
+class CPrinterDoc;
+}
+
 namespace nalo::app::forms {
 
 struct SettingItem {
@@ -37,9 +41,18 @@ enum class CheckScope {
     ModelOnly,
 };
 
-// True with out filled when item can be stored; false with one English sentence in error that
-// names the item and says why not. Names are compared without letter case; so are listed values.
+// True with out filled when item can be stored; false with the reason in error, an English phrase
+// that follows the item's name ("is not a setting of this printer model"). Names are compared
+// without letter case; so are listed values and the fixed values of numbers (OFF, AUTO).
+// A record that no form shows is checked by its kind alone, as a lone control of that kind.
+// The catalogue section whose record carries npaName (letter case ignored), or empty.
+std::string SectionOfName(const model::SettingDefinitions& defs, const std::string& npaName);
+
 bool CheckSettingItem(const FormSource& source, CheckScope scope, const SettingItem& item,
                       CheckedItem& out, std::string& error);
+
+// Stores a checked item as a form's notice sequence does: MarkChanged, then the value into both
+// currentValues and pendingChanges under the model's spelling of the name.
+void StoreCheckedItem(CPrinterDoc& doc, const CheckedItem& item);
 
 }  // namespace nalo::app::forms

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -58,9 +60,20 @@ QRect PlacedRect(const app::forms::FormDefinition& form, const FormControl& cont
 
 CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLink* frame,
                            QWidget* parent)
-    : CSettingsView(parent), model_(std::move(model)) {
+    : CSettingsView(parent), model_(std::move(model)), page_(new QWidget) {
     SetFrame(frame);
     InitFormBackground();
+    // The page keeps the template's size; a pane smaller than that scrolls it instead of
+    // squeezing or clipping the controls.
+    auto* scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control only
+    scroller->setBackgroundRole(QPalette::Base);
+    page_->setAutoFillBackground(true);
+    page_->setBackgroundRole(QPalette::Base);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
     const auto& form = model_->Definition();
     setObjectName(QString::fromLatin1(form.formClass));
     const DialogUnits units(font());
@@ -83,28 +96,33 @@ CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLi
     // A group box frames its rows from behind, so it never covers them.
     for (QGroupBox* group : groups)
         group->lower();
-    setMinimumSize(extent.right() + 1, extent.bottom() + 1);
-    resize(minimumSize());
+    page_->setFixedSize(extent.right() + 1, extent.bottom() + 1);
+    scroller->setWidget(page_);
+    resize(sizeHint());
 }
 
 CategoryForm::~CategoryForm() = default;
+
+QSize CategoryForm::sizeHint() const {
+    return page_->size();
+}
 
 QWidget* CategoryForm::MakeControl(const FormControl& control) {
     const int id = control.id;
     switch (control.kind) {
         case ControlKind::Header:
-            header_ = new HeaderStrip(this);
+            header_ = new HeaderStrip(page_);
             return header_;
         case ControlKind::Label:
         case ControlKind::UnitLabel: {
-            auto* label = new QLabel(Caption(control), this);
+            auto* label = new QLabel(Caption(control), page_);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             return label;
         }
         case ControlKind::GroupBox:
-            return new QGroupBox(Caption(control), this);
+            return new QGroupBox(Caption(control), page_);
         case ControlKind::DropDownList: {
-            auto* list = new QComboBox(this);
+            auto* list = new QComboBox(page_);
             list->setEditable(false);
             list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             connect(list, &QComboBox::activated, this, [this, id](int index) {
@@ -114,7 +132,7 @@ QWidget* CategoryForm::MakeControl(const FormControl& control) {
             return list;
         }
         case ControlKind::CheckBox: {
-            auto* box = new LeftTextCheckBox(Caption(control), this);
+            auto* box = new LeftTextCheckBox(Caption(control), page_);
             connect(box, &QCheckBox::clicked, this, [this, id](bool checked) {
                 model_->ClickCheckBox(id, checked);
                 ShowStates();
@@ -122,7 +140,7 @@ QWidget* CategoryForm::MakeControl(const FormControl& control) {
             return box;
         }
         case ControlKind::RadioButton: {
-            auto* radio = new QRadioButton(Caption(control), this);
+            auto* radio = new QRadioButton(Caption(control), page_);
             // Which radio is checked is the model's to say; the groups of a form are not the
             // widgets' parents, so Qt's own exclusivity would join them all.
             radio->setAutoExclusive(false);
@@ -134,7 +152,7 @@ QWidget* CategoryForm::MakeControl(const FormControl& control) {
         }
         case ControlKind::TextField:
         case ControlKind::NumberField: {
-            QLineEdit* field = control.numberEdit ? new CNumberEdit(this) : new QLineEdit(this);
+            QLineEdit* field = control.numberEdit ? new CNumberEdit(page_) : new QLineEdit(page_);
             field->setReadOnly(control.readOnly);
             if (control.maxLength > 0)
                 field->setMaxLength(control.maxLength);
@@ -145,7 +163,7 @@ QWidget* CategoryForm::MakeControl(const FormControl& control) {
             return field;
         }
         case ControlKind::Spin: {
-            auto* spin = new SpinControl(this);
+            auto* spin = new SpinControl(page_);
             connect(spin, &SpinControl::Stepped, this, [this, id](int position) {
                 model_->StepSpin(id, position);
                 ShowStates();
@@ -153,7 +171,7 @@ QWidget* CategoryForm::MakeControl(const FormControl& control) {
             return spin;
         }
     }
-    return new QWidget(this);
+    return new QWidget(page_);
 }
 
 QString CategoryForm::AccessibleName(const FormControl& control) const {
@@ -187,6 +205,7 @@ void CategoryForm::OnUpdate() {
     model_->Update();
     ShowStates();
     SetHeader(*header_, model_->Definition().captionId);
+    header_->setAccessibleName(header_->toPlainText().trimmed());
 }
 
 void CategoryForm::FocusFirstControl() {

@@ -26,9 +26,12 @@ class CategoryForm : public CSettingsView {
 
     void OnUpdate() override;
     void FocusFirstControl() override;
+    // The whole page of controls, at the template's size.
+    QSize sizeHint() const override;
 
     const app::forms::FormModel& Model() const { return *model_; }
-    // The widget of a control id of this form (object name "c<id>"), or nullptr.
+    // The widget of a control id of this form (object name "c<id>", a child of the form's page),
+    // or nullptr.
     QWidget* Control(int controlId) const { return widgets_.value(controlId, nullptr); }
 
   protected:
@@ -45,6 +48,7 @@ class CategoryForm : public CSettingsView {
 
     std::unique_ptr<app::forms::FormModel> model_;
     QHash<int, QWidget*> widgets_;
+    QWidget* page_;  // the controls' parent, scrolled inside the form
     HeaderStrip* header_ = nullptr;
 };
 

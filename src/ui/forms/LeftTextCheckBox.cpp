@@ -14,11 +14,6 @@ QRect LeftTextCheckBox::IndicatorRect(const QStyleOptionButton& option) const {
     return QRect(width() - w, (height() - h) / 2, w, h);
 }
 
-QSize LeftTextCheckBox::sizeHint() const {
-    // The same room as a plain check box: box, spacing and text side by side.
-    return QCheckBox::sizeHint();
-}
-
 void LeftTextCheckBox::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionButton option;

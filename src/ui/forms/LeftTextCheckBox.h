@@ -12,8 +12,6 @@ class LeftTextCheckBox : public QCheckBox {
   public:
     explicit LeftTextCheckBox(const QString& text, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
@@ -56,7 +57,7 @@ std::unique_ptr<CategoryForm> OpenForm(Program& program, int viewId) {
 
 template <typename W>
 W* Widget(CategoryForm& form, int id) {
-    return form.findChild<W*>(QStringLiteral("c%1").arg(id), Qt::FindDirectChildrenOnly);
+    return form.findChild<W*>(QStringLiteral("c%1").arg(id));
 }
 
 QString Where(const CategoryForm& form, int id) {
@@ -69,6 +70,8 @@ bool ShowsState(CategoryForm& form, const ControlState& state, QString& why) {
     why = Where(form, state.id);
     if (widget == nullptr || widget->objectName() != QStringLiteral("c%1").arg(state.id))
         return (why += " has no widget named after it"), false;
+    if (widget->accessibleName().isEmpty())
+        return (why += " has no accessible name"), false;
     if (widget->isHidden() == state.visible)
         return (why += " visibility"), false;
     if (state.kind != ControlKind::Header && widget->isEnabled() != state.enabled)
@@ -266,6 +269,7 @@ class FormsTest : public QObject {
     void reloadsNeverMarkTheDocumentModified();
     void trayGroupAtItsNoneValueCannotBeChanged();
     void duplexAndEcoRulesFollowTheDriver();
+    void ruleStatesSurviveReloads();
     void ctrlTabGoesBackToTheTree();
     void editsInThreeFormsReachThePrinterOnApply();
     void picturesOfEveryForm();
@@ -285,6 +289,9 @@ void FormsTest::everyControlOfEveryForm_data() {
         QTest::newRow((std::string(name) + " not read back").c_str())
             << QString::fromStdString(file) << Program::Port::Parallel;
     }
+    // Apply stays grayed without a printer; Undo does not.
+    QTest::newRow("corvane no printer")
+        << QString::fromStdString(kCorvane) << Program::Port::NoPrinter;
 }
 
 void FormsTest::everyControlOfEveryForm() {
@@ -294,6 +301,7 @@ void FormsTest::everyControlOfEveryForm() {
     QVERIFY2(program.ok, program.error.c_str());
     app::CPrinterDoc& doc = program.Doc();
     QCOMPARE(doc.connectionMode, port == Program::Port::Usb ? 0 : 1);
+    QCOMPARE(doc.noPrinter, port == Program::Port::NoPrinter);
 
     int actions = 0;
     for (int viewId = 1; viewId <= kViewCount; ++viewId) {
@@ -416,8 +424,7 @@ void FormsTest::numberEditRefusesALeadingZeroAndLetters() {
         QTest::keyClick(field, Qt::Key_End);
         QTest::keyClicks(field, QStringLiteral("0999"));  // three characters at most
         QCOMPARE(field->text(), QStringLiteral("509"));
-        // Beyond the spin's range, stored as typed.
-        const std::string name = form->Model().Definition().bindings.back().section;
+        // Stored as typed, also beyond the spin's range (lines per page: 1 to 255).
         QCOMPARE(QString::fromStdString(program.Doc().pendingChanges.begin()->second),
                  QStringLiteral("509"));
         program.Doc().UndoChanges();
@@ -525,6 +532,44 @@ void FormsTest::duplexAndEcoRulesFollowTheDriver() {
     }
 }
 
+void FormsTest::ruleStatesSurviveReloads() {
+    Program program(kCorvane, Program::Port::Usb);
+    QVERIFY2(program.ok, program.error.c_str());
+    app::CPrinterDoc& doc = program.Doc();
+    const auto* saver = doc.definitions.RangeValue("PwrSvr");
+    const auto* energy = doc.definitions.Toggle("EnergyConserve");
+    QVERIFY(saver != nullptr && energy != nullptr && !energy->Empty());
+    const std::string energyName = app::forms::NameOfKey(energy->keys[0]);
+    doc.currentValues[saver->name] = "30";
+    doc.currentValues[energyName] = app::forms::ValueOfKey(energy->keys[0]);
+    auto setup = OpenForm(program, 6);
+    auto* box = Widget<QCheckBox>(*setup, 1265);
+    QVERIFY(box->isChecked() && box->isEnabled());
+    QVERIFY(setup->Control(1266)->isEnabled() && setup->Control(1267)->isEnabled());
+
+    // A reload that turns the timer off unchecks the box but leaves its field and spin enabled.
+    doc.currentValues[saver->name] = saver->value;
+    program.ui.UpdateAllViews();
+    QVERIFY(!box->isChecked());
+    QVERIFY(setup->Control(1266)->isEnabled() && setup->Control(1267)->isEnabled());
+    // Energy Conserve at its second value disables the box, even with the timer on.
+    doc.currentValues[saver->name] = "30";
+    doc.currentValues[energyName] = app::forms::ValueOfKey(energy->keys[1]);
+    program.ui.UpdateAllViews();
+    QVERIFY(box->isChecked() && !box->isEnabled());
+    QVERIFY(!doc.IsModified());
+
+    // Values read over a port named LPT: the advanced-status box is disabled, its mark kept.
+    auto parallel = OpenForm(program, 10);
+    auto* advanced = Widget<QCheckBox>(*parallel, 1070);
+    QVERIFY(advanced->isEnabled());
+    const bool mark = advanced->isChecked();
+    doc.portName = "LPT1:";
+    program.ui.UpdateAllViews();
+    QVERIFY(!advanced->isEnabled());
+    QCOMPARE(advanced->isChecked(), mark);
+}
+
 void FormsTest::ctrlTabGoesBackToTheTree() {
     Program program(kCorvane, Program::Port::Usb);
     QVERIFY2(program.ok, program.error.c_str());
@@ -533,6 +578,10 @@ void FormsTest::ctrlTabGoesBackToTheTree() {
     QWidget* first = form->focusWidget();
     QCOMPARE(first, form->Control(1029));
     QTest::keyClick(first, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(program.frame.treeFocused, 1);
+    // Tab alone moves on to the next control, as in a dialog.
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(form->focusWidget(), form->Control(1031));
     QCOMPARE(program.frame.treeFocused, 1);
 }
 
@@ -599,7 +648,10 @@ void FormsTest::picturesOfEveryForm() {
             auto form = OpenForm(program, viewId);
             const QString path =
                 QStringLiteral("%1/%2-%3.png").arg(folder, form->objectName(), QLatin1String(name));
-            QVERIFY2(form->grab().save(path), qPrintable(path));
+            // The whole page, as a pane at least the template's size shows it.
+            QWidget* page = form->findChild<QScrollArea*>()->widget();
+            QCOMPARE(page->size(), form->sizeHint());
+            QVERIFY2(page->grab().save(path), qPrintable(path));
             // Every caption fits its control.
             for (QLabel* label : form->findChildren<QLabel*>()) {
                 QVERIFY2(label->sizeHint().width() <= label->width() + 1,

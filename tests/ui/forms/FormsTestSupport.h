@@ -84,7 +84,9 @@ class FormsFrame final : public FrameLink {
 // One run of the program over a fresh virtual machine, ended by the destructor.
 class Program {
   public:
-    enum class Port { Usb, Parallel };
+    // NoPrinter: a USB printer that answers the probe as no supported model, so the program
+    // runs in no-printer mode.
+    enum class Port { Usb, Parallel, NoPrinter };
 
     // driver: the spooler object's driver name; empty for the model file's first one.
     Program(const std::string& modelFile, Port port, const std::string& driver = "") {
@@ -99,10 +101,12 @@ class Program {
         model::IniFile::ClearCache();
 
         sim::VirtualMachineDescription machine;
-        if (port == Port::Usb) {
+        if (port != Port::Parallel) {
             sim::UsbPrinterDescription usb;
             usb.modelFile = modelFile;
             usb.serial = "SN1";
+            if (port == Port::NoPrinter)
+                usb.behaviour.modelCode = '?';
             machine.usb.push_back(usb);
         } else {
             sim::ParallelPortDescription lpt;
@@ -112,7 +116,7 @@ class Program {
         if (!driver.empty()) {
             machine.defaultSpoolerObjects = false;
             machine.spoolerObjects.push_back(
-                {"", driver, driver, port == Port::Usb ? "USB001" : "LPT1:"});
+                {"", driver, driver, port == Port::Parallel ? "LPT1:" : "USB001"});
         }
         const std::string dir = root_ + "/machine";
         if (!sim::CreateVirtualMachine(dir, machine, &error))
