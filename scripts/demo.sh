@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 heading() { printf '\n== %s\n' "$1"; }
 
 heading "build (only the programs the demo runs)"
-build=build-demo
+build=${NALO_DEMO_BUILD_DIR:-build-demo}  # a folder of its own: tests and benchmarks off
 echo "\$ cmake --build $build --target nalo naloctl nalo-virtual-printer"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNALO_BUILD_TESTS=OFF \
   -DNALO_BUILD_BENCH=OFF >/dev/null

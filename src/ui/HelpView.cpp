@@ -1,6 +1,7 @@
 // The help pane.
 #include "ui/HelpView.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QUrl>
 
@@ -14,8 +15,15 @@ CHelpView::CHelpView(const QString& helpDir, FrameLink& frame, QWidget* parent)
     setAccessibleName(QStringLiteral("說明"));
     setOpenExternalLinks(true);
     setSearchPaths({helpDir});
-    setSource(QUrl::fromLocalFile(helpDir + QLatin1Char('/') +
-                                  QString::fromLatin1(model::msg::kUtilityHelpPage)));
+    const QString page =
+        helpDir + QLatin1Char('/') + QString::fromLatin1(model::msg::kUtilityHelpPage);
+    if (QFileInfo::exists(page)) {
+        setSource(QUrl::fromLocalFile(page));
+    } else {
+        // Said in the pane itself, as a browser would, rather than an empty page.
+        setHtml(QStringLiteral("<h3>找不到說明檔</h3><p>%1</p><p>請重新安裝應用程式。</p>")
+                    .arg(page.toHtmlEscaped()));
+    }
 }
 
 void CHelpView::OnUpdate() {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -73,9 +74,16 @@ CMainFrame::CMainFrame(app::AppSession& session, QtUserInterface& ui, QWidget* p
     splitter_->setChildrenCollapsible(false);
     tree_ = new CPrinterMopView(*this, app_.selectedPrinter, app_.modelFile, app_.readResult,
                                 app_.portName, splitter_);
-    right_ = CreateSettingsView(0, doc_, *this, splitter_);
+    // The right pane scrolls a form larger than itself, as the form views always did.
+    pane_ = new QScrollArea(splitter_);
+    pane_->setObjectName(QStringLiteral("formPane"));
+    pane_->setWidgetResizable(true);
+    pane_->setFrameShape(QFrame::NoFrame);
+    pane_->setFocusPolicy(Qt::NoFocus);  // the focus goes to the form inside, never the frame
+    right_ = CreateSettingsView(0, doc_, *this, nullptr);
+    pane_->setWidget(right_);
     splitter_->addWidget(tree_);
-    splitter_->addWidget(right_);
+    splitter_->addWidget(pane_);
     // The tree keeps its width; the form takes the rest.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -135,8 +143,9 @@ QAction* CMainFrame::AddCommand(QMenu* menu, const char* caption, int id, bool c
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(Text(model::msg::kMenuFile));
     file->setObjectName(QStringLiteral("menuFile"));
+    // Exit posts a close request, so it takes the same road as the close box and Alt+F4.
     connect(AddCommand(file, model::msg::kMenuExit, cmd::kExit), &QAction::triggered, this,
-            &QWidget::close);
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
 
     QMenu* actions = menuBar()->addMenu(Text(model::msg::kMenuActions));
     actions->setObjectName(QStringLiteral("menuActions"));
@@ -227,11 +236,11 @@ void CMainFrame::ShowForm(int viewId, bool focusForm) {
     } else {
         next = new CHelpView(QString::fromStdString(platform::Current().helpDir), *this);
     }
-    const QList<int> sizes = splitter_->sizes();
-    QWidget* old = splitter_->replaceWidget(1, next);
+    QWidget* old = pane_->takeWidget();
+    pane_->setWidget(next);
     right_ = next;
-    splitter_->setSizes(sizes);
     if (old != nullptr) {
+        // The old view may be the one whose key brought us here: it goes once that has ended.
         old->hide();
         old->deleteLater();
     }

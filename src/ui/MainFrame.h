@@ -14,6 +14,7 @@
 class QLabel;
 class QSplitter;
 class QMenu;
+class QScrollArea;
 
 namespace nalo::app {
 class AppSession;
@@ -96,6 +97,7 @@ class CMainFrame : public QMainWindow, public FrameLink, public TreeHost {
     QMenu* regionalMenu_ = nullptr;
     QAction* regionalSeparator_ = nullptr;
     CPrinterMopView* tree_ = nullptr;
+    QScrollArea* pane_ = nullptr;  // pane (0,1), holding right_
     QWidget* right_ = nullptr;
     BusyState* busy_ = nullptr;
     bool activeHelp_ = true;

@@ -2,6 +2,7 @@
 #include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <mutex>
@@ -22,6 +23,7 @@ struct PresetFile {
 };
 std::deque<PresetFile> nextFileNames;
 std::vector<ShownMessage> shown;
+QString lastSaveDefault;
 
 QMessageBox::Icon ToQtIcon(app::MessageIcon icon) {
     switch (icon) {
@@ -35,8 +37,10 @@ QMessageBox::Icon ToQtIcon(app::MessageIcon icon) {
     return QMessageBox::Information;
 }
 
-// The file dialog's filter in Qt's form, from the resources' "text|pattern|text|pattern|" list.
-QString QtFilter() {
+}  // namespace
+
+// From the resources' "text|pattern|text|pattern|" list.
+QString MessageBoxes::CommandFileFilters() {
     const QStringList parts = QString::fromUtf8(model::msg::kCommandFileFilter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -45,6 +49,27 @@ QString QtFilter() {
     }
     return filters.join(QStringLiteral(";;"));
 }
+
+namespace {
+
+// A message that a command shows while it waits on the printer gets the normal pointer: the
+// wait cursor is the main window's, not the question's.
+class ArrowWhileShown {
+  public:
+    ArrowWhileShown() : waiting_(QApplication::overrideCursor() != nullptr) {
+        if (waiting_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileShown() {
+        if (waiting_)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowWhileShown(const ArrowWhileShown&) = delete;
+    ArrowWhileShown& operator=(const ArrowWhileShown&) = delete;
+
+  private:
+    bool waiting_;
+};
 
 std::optional<bool> TakeAnswer() {
     std::lock_guard lock(seamMutex);
@@ -65,6 +90,7 @@ void MessageBoxes::Show(QWidget* owner, const QString& text, const QString& capt
     }
     if (TakeAnswer())
         return;
+    ArrowWhileShown arrow;
     QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok, owner);
     box.button(QMessageBox::Ok)->setText(QString::fromUtf8(model::msg::kOkButton));
     box.setObjectName(QStringLiteral("messageBox"));
@@ -78,6 +104,7 @@ bool MessageBoxes::AskYesNo(QWidget* owner, const QString& text, const QString& 
     }
     if (const auto answer = TakeAnswer())
         return *answer;
+    ArrowWhileShown arrow;
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);
     box.button(QMessageBox::Yes)
@@ -91,6 +118,7 @@ bool MessageBoxes::AskYesNo(QWidget* owner, const QString& text, const QString& 
 std::optional<QString> MessageBoxes::SaveCommandFile(QWidget* owner, const QString& defaultPath) {
     {
         std::lock_guard lock(seamMutex);
+        lastSaveDefault = defaultPath;
         if (!nextFileNames.empty()) {
             const PresetFile preset = nextFileNames.front();
             nextFileNames.pop_front();
@@ -103,7 +131,7 @@ std::optional<QString> MessageBoxes::SaveCommandFile(QWidget* owner, const QStri
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromLatin1(model::msg::kCommandFileExtension));
-    dialog.setNameFilter(QtFilter());
+    dialog.setNameFilters(CommandFileFilters().split(QStringLiteral(";;")));
     dialog.selectFile(defaultPath);
     // The folder must exist; overwriting is confirmed by the dialog itself.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -125,6 +153,11 @@ void MessageBoxes::SetNextFileName(std::optional<QString> path) {
 std::vector<ShownMessage> MessageBoxes::TakeShown() {
     std::lock_guard lock(seamMutex);
     return std::exchange(shown, {});
+}
+
+QString MessageBoxes::LastSaveDefaultPath() {
+    std::lock_guard lock(seamMutex);
+    return lastSaveDefault;
 }
 
 size_t MessageBoxes::PendingAnswers() {

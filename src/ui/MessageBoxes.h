@@ -30,6 +30,12 @@ class MessageBoxes {
     // confirm before overwriting. The chosen path, or nothing when cancelled.
     static std::optional<QString> SaveCommandFile(QWidget* owner, const QString& defaultPath);
 
+    // The Save As dialog's filters in Qt's form ("text (pattern);;text (pattern)").
+    static QString CommandFileFilters();
+    // The default path the last Save As dialog was (or, answered ahead, would have been) opened
+    // on.
+    static QString LastSaveDefaultPath();
+
     // Test seams: the next questions are answered (true = Yes/OK) without a window, the next Save
     // As dialogs return the given path (nothing = Cancel). Messages are always recorded.
     static void SetNextAnswer(bool yes);

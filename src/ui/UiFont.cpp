@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QStringList>
 
 #include "model/StringTable.h"
+#include "ui/forms/DialogUnits.h"
 
 namespace nalo::ui {
 
@@ -54,14 +54,8 @@ QFont DialogFont() {
 }
 
 QRect DialogUnitsToPixels(int x, int y, int width, int height) {
-    // The average width of the Latin letters, as the dialog templates were measured, not the
-    // font's own average (which for a Chinese face is that of a full-width glyph).
-    const QFontMetrics metrics(DialogFont());
-    static const QString letters =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    const int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-    const int baseY = metrics.height();
-    return QRect(x * baseX / 4, y * baseY / 8, width * baseX / 4, height * baseY / 8);
+    const DialogUnits units(DialogFont());
+    return QRect(units.X(x), units.Y(y), units.X(width), units.Y(height));
 }
 
 void FixWrappedWidth(QLabel* label, int width) {

@@ -16,8 +16,8 @@ void InstallDialogFont();
 // The templates' font: "新細明體" 9 pt, drawn through the substitution above.
 QFont DialogFont();
 
-// Converts dialog units of the templates to pixels with the dialog font's metrics: x by the
-// average character width (of the Latin letters) / 4, y by the height / 8.
+// Converts dialog units of the dialog templates to pixels with the dialog font's metrics, by
+// the same rule as the forms (ui/forms/DialogUnits.h).
 QRect DialogUnitsToPixels(int x, int y, int width, int height);
 
 // Gives a word-wrapped label the width of the template's text block and the height its text

@@ -40,6 +40,7 @@ inline std::string SourcePath(const std::string& relative) {
 inline void Screenshot(QWidget* widget, const QString& name) {
     const QString dir = QStringLiteral(NALO_BUILD_DIR "/screenshots");
     QDir().mkpath(dir);
+    QApplication::processEvents();  // pending layouts first
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

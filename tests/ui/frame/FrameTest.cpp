@@ -1,9 +1,12 @@
 // The desktop program's frame, tree, help pane and dialogs against virtual printers: the menu
 // states after each kind of start-up, the commands end to end (the printer's wire record and the
 // written files are the oracle), the keyboard paths, the busy states and the close question.
+#include <QAccessible>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -16,8 +19,10 @@
 #include "model/StringTable.h"
 #include "sim/PrinterBehaviour.h"
 #include "ui/AboutDialog.h"
+#include "ui/FrameDialogs.h"
 #include "ui/HelpView.h"
 #include "ui/ProgressDialogs.h"
+#include "ui/StartupDialogs.h"
 #include "ui/UiFont.h"
 
 Q_DECLARE_METATYPE(nalo::ui::testing::Connection)
@@ -228,6 +233,7 @@ class FrameTest : public QObject {
         QVERIFY(frame->RightPane() != before);
         QVERIFY(qobject_cast<CSettingsView*>(frame->RightPane()) != nullptr);
         QVERIFY(tree->hasFocus());
+        Screenshot(frame, QStringLiteral("CMainFrame-paper"));
         // The arrow keys move through the categories with the focus in the tree.
         before = frame->RightPane();
         QTest::keyClick(tree, Qt::Key_Down);
@@ -330,6 +336,10 @@ class FrameTest : public QObject {
         MessageBoxes::SetNextFileName(std::nullopt);
         QVERIFY(f.Trigger(app::cmd::kSaveCommandFile));
         QCOMPARE(f.RegString("CurrentSaveDir"), savedDirBefore);
+        QCOMPARE(MessageBoxes::LastSaveDefaultPath(),
+                 QString::fromStdString(savedDirBefore + "/settings.npa"));
+        QCOMPARE(MessageBoxes::CommandFileFilters(),
+                 QStringLiteral("Printer Setup Command Files (*.npa);;All Files (*.*)"));
         QVERIFY(!std::filesystem::exists(folder + "/offline.npa"));
         QCOMPARE(ReadFile(path).size(), std::string("an older file that must not survive").size());
         QCOMPARE(f.frame_->StatusText(), kVerified);
@@ -344,6 +354,11 @@ class FrameTest : public QObject {
         QCOMPARE(f.RegString("CurrentSaveDir"), folder);
         QCOMPARE(f.frame_->StatusText(), kVerified);
         QVERIFY(MessageBoxes::TakeShown().empty());
+        // The next save starts in the folder of this one.
+        MessageBoxes::SetNextFileName(std::nullopt);
+        QVERIFY(f.Trigger(app::cmd::kSaveCommandFile));
+        QCOMPARE(MessageBoxes::LastSaveDefaultPath(),
+                 QString::fromStdString(folder + "/settings.npa"));
     }
 
     void regionSwitchRereads() {
@@ -362,6 +377,21 @@ class FrameTest : public QObject {
         QVERIFY(!f.Action(app::cmd::kRegionNonUs)->isChecked());
         QCOMPARE(f.RegString("RegionalSettings"), std::string("US"));
         QVERIFY(f.Doc().currentValues == usValues);
+    }
+
+    // The region stored by an earlier run is the one checked.
+    void storedRegionIsChecked() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::NotReadBack));
+        auto& registry = f.vm_->MachineRegistry();
+        registry.CreateKey(app::kAppKey);
+        QVERIFY(registry.WriteString(app::kAppKey, "RegionalSettings", "Non-US") ==
+                platform::RegStatus::Ok);
+        QVERIFY(f.Start());
+        QCOMPARE(f.App().nonUs, 1);
+        QVERIFY(f.Action(app::cmd::kRegionNonUs)->isChecked());
+        QVERIFY(!f.Action(app::cmd::kRegionUs)->isChecked());
     }
 
     void activeHelpPersists() {
@@ -386,6 +416,22 @@ class FrameTest : public QObject {
         QVERIFY(f.Trigger(app::cmd::kActiveHelp));
         f.vm_->MachineRegistry().ReadDword(app::kAppKey, "EnableActiveHelp", stored);
         QCOMPARE(stored, 0xFFFFu);
+    }
+
+    // Utility help and the notice's Help button open the shipped pages through the desktop.
+    void helpPagesOpenThroughTheShell() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        f.answers_.On(QStringLiteral("CNonBidiNoticeDialog"), [](QDialog* d) {
+            Click(d, 9);
+            QVERIFY(d->isVisible());  // Help leaves the notice open
+            Click(d, 1);
+        });
+        QVERIFY(f.Boot(Connection::NotReadBack));
+        QVERIFY(f.Start());
+        QVERIFY(f.Trigger(app::cmd::kUtilityHelp));
+        QCOMPARE(f.vm_->Shell().opened, (std::vector<std::string>{SourcePath("help/trbls.html"),
+                                                                  SourcePath("help/index.html")}));
     }
 
     void chooserListsTheAnsweringPrinters() {
@@ -423,11 +469,14 @@ class FrameTest : public QObject {
 
     void closeQuestion_data() {
         QTest::addColumn<bool>("apply");
-        QTest::newRow("yes") << true;
-        QTest::newRow("no") << false;
+        QTest::addColumn<bool>("viaExit");
+        QTest::newRow("close box, yes") << true << false;
+        QTest::newRow("close box, no") << false << false;
+        QTest::newRow("Exit, yes") << true << true;
     }
     void closeQuestion() {
         QFETCH(bool, apply);
+        QFETCH(bool, viaExit);
         FrameFixture f;
         AnswerStartup(f.answers_);
         QVERIFY(f.Boot(Connection::ReadBack));
@@ -436,7 +485,12 @@ class FrameTest : public QObject {
         printer->ClearRecords();
         f.Doc().Edit("PAPER.SOURCE", "MPFEEDER");
         MessageBoxes::SetNextAnswer(apply);
-        QVERIFY(f.frame_->close());
+        if (viaExit) {
+            QVERIFY(f.Trigger(cmd::kExit));
+            QTRY_VERIFY(!f.frame_->isVisible());
+        } else {
+            QVERIFY(f.frame_->close());
+        }
         const auto shown = MessageBoxes::TakeShown();
         QCOMPARE(shown.size(), size_t{1});
         QCOMPARE(shown[0].text, QString::fromUtf8(model::msg::kApplyPendingQuestionText));
@@ -522,6 +576,56 @@ class FrameTest : public QObject {
         QVERIFY(jobEnded);
         QVERIFY(dialog.Done());
         QVERIFY(!dialog.isVisible());
+    }
+
+    // Every control that takes the keyboard focus tells assistive tools what it is, and the
+    // menus open from the keyboard.
+    void accessibleNamesAndKeyboard() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::ReadBack));
+        QVERIFY(f.Start());
+        f.frame_->Tree()->setCurrentItem(f.frame_->Tree()->topLevelItem(0));
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.push_back(std::make_unique<CNoPrinterDialog>());
+        dialogs.push_back(std::make_unique<CSelectPrinterDialog>(
+            std::vector<std::string>{"LPT1: - B", "USB001 - A"}));
+        dialogs.push_back(std::make_unique<CNonBidiNoticeDialog>());
+        dialogs.push_back(std::make_unique<CFactoryDefaultsDialog>());
+        dialogs.push_back(std::make_unique<CAboutDialog>(""));
+        std::vector<QWidget*> windows{f.frame_.get()};
+        for (auto& d : dialogs)
+            windows.push_back(d.get());
+        for (QWidget* window : windows) {
+            QVERIFY(!window->accessibleName().isEmpty());
+            for (QWidget* w : window->findChildren<QWidget*>()) {
+                if (!(w->focusPolicy() & Qt::TabFocus) || qobject_cast<QScrollArea*>(w) ||
+                    qobject_cast<QScrollBar*>(w) || !w->isVisibleTo(window))
+                    continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                QVERIFY2(a != nullptr && !a->text(QAccessible::Name).isEmpty(),
+                         qPrintable(window->objectName() + "/" + w->objectName() + " " +
+                                    w->metaObject()->className()));
+            }
+        }
+
+        f.frame_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.frame_.get()));
+        QTest::keyClick(f.frame_.get(), Qt::Key_A, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->objectName(), QStringLiteral("menuActions"));
+        menu->close();
+    }
+
+    void helpViewWithoutItsPage() {
+        struct NoTree : FrameLink {
+            bool ActiveHelpOn() const override { return true; }
+            void FocusTree() override {}
+        } link;
+        CHelpView help(QStringLiteral("/nonexistent-help-folder"), link);
+        QVERIFY(help.toPlainText().contains(QStringLiteral("/nonexistent-help-folder/index.html")));
+        help.OnUpdate();  // a reload without a page does no harm
     }
 
     void aboutBox_data() {
