@@ -74,8 +74,8 @@ int Run(const std::vector<std::string>& argsIn) {
             outcome.fileError != 0
                 ? std::string(std::strerror(outcome.fileError)) + "; the old files are unchanged"
                 : (result == -1 ? "the file cannot be opened" : "offline.npa cannot be written");
-        return Report(kExitCannotCreate, "save " + out.commandFile + ": " + why + " (result " +
-                                             std::to_string(result) + ")");
+        return Report(kExitCannotCreate, "save: cannot write " + out.commandFile + ": " + why +
+                                             " (result " + std::to_string(result) + ")");
     }
     std::printf("wrote %s (%zu setting%s) and %s\n", out.commandFile.c_str(), written,
                 written == 1 ? "" : "s", out.offlineFile.c_str());

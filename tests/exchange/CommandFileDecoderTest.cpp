@@ -169,7 +169,7 @@ TEST_F(CommandFileDecoderTest, EveryCutOfAValidFileStaysInsideItsBytes) {
         // A cut is one fault, reported once (the packet cut off, or the start packet left
         // alone); a cut after a setting also leaves the printer offline, reported once more.
         const size_t cutProblems = atBoundary ? 0 : 1;
-        const bool leavesOffline = cut > boundaries[2] && cut < whole.size();
+        const bool leavesOffline = cut >= boundaries[2] && cut < whole.size();
         const size_t expected = cutProblems + (leavesOffline ? 1 : 0);
         EXPECT_EQ(ok, expected == 0) << "cut at " << cut;
         size_t problems = 0;

@@ -186,8 +186,9 @@ TEST_F(WriteFaults, FailedCommandFileWriteLeavesTheOldFiles) {
         EXPECT_EQ(result, c.result) << c.name;
         EXPECT_EQ(outcome.fileError, ENOSPC) << c.name;
         EXPECT_EQ(testing::ReadFileBytes(file), sim::Bytes({'o', 'l', 'd'})) << c.name;
-        if (c.offlineKept)
+        if (c.offlineKept) {
             EXPECT_EQ(testing::ReadFileBytes(offline), sim::Bytes({'o', 'l', 'd'})) << c.name;
+        }
         size_t entries = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir))
             entries += e.path().filename().string()[0] == '.';
