@@ -1,6 +1,8 @@
 // Wire log lines.
 #include "sim/WireLog.h"
 
+#include <cstdio>
+
 namespace nalo::sim {
 
 void WireLog::Line(uint64_t ms, const std::string& text) {
@@ -10,6 +12,12 @@ void WireLog::Line(uint64_t ms, const std::string& text) {
         out_.open(path_, std::ios::app);
     out_ << ms << ' ' << text << '\n';
     out_.flush();  // another process may be reading the log while the printer runs
+    if (!out_ && !failed_) {
+        // The record is what tests and administrators trust: say once that it stopped.
+        failed_ = true;
+        std::fprintf(stderr, "virtual printer: the wire record %s cannot be written any more\n",
+                     path_.c_str());
+    }
 }
 
 void WireLog::Received(uint64_t ms, const StreamItem& item) {

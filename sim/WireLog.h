@@ -31,6 +31,7 @@ class WireLog {
 
     std::string path_;
     std::ofstream out_;
+    bool failed_ = false;  // a write failed and was reported
 };
 
 }  // namespace nalo::sim

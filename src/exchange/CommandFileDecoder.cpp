@@ -84,13 +84,14 @@ class Decoder {
                 if (!pendingStart)
                     Problem(pos, "command without a start packet before it");
                 pendingStart = false;
+                lastCommandOffset_ = pos;
                 Command(p, total, pos);
             }
             pos += total;
         }
         if (pendingStart)
             Problem(startOffset, "start packet without a command");
-        CheckEndsOnline(pos);
+        CheckEndsOnline();
         return std::move(report_);
     }
 
@@ -98,7 +99,7 @@ class Decoder {
     // A file that changes settings must bring the printer back online at its end: one cut short
     // (a killed save) would leave a printer offline. The offline file alone is exempt, as it is
     // always followed by its command file.
-    void CheckEndsOnline(size_t end) {
+    void CheckEndsOnline() {
         bool changes = false;
         const CommandFileEntry* last = nullptr;
         for (const CommandFileEntry& e : report_.entries) {
@@ -111,7 +112,8 @@ class Decoder {
             last = &e;
         }
         if (changes && last->kind != CommandFileEntry::Kind::Online) {
-            Problem(end, "no online request at the end: a printer given this file stays offline");
+            Problem(lastCommandOffset_,
+                    "no online request at the end: a printer given this file stays offline");
         }
     }
 
@@ -212,6 +214,7 @@ class Decoder {
     const TemplateState& tables_;
     std::unordered_map<std::string, std::string> idNames_;
     CommandFileReport report_;
+    size_t lastCommandOffset_ = 0;  // where the last packet other than a start packet begins
 };
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(CommandFileDecoderTest, FileThatLeavesThePrinterOfflineIsAProblem) {
     // A save killed before its last 28 bytes: whole packets, but no online request.
     EXPECT_EQ(Lines(Hex(kDuplexOn + kDarkness7), &ok),
               (std::vector<std::string>{"FINISH.DUPLEX:ON", "QUALITY.TONERDARKNESS:7",
-                                        "error at offset 67: no online request at the end: a "
+                                        "error at offset 52: no online request at the end: a "
                                         "printer given this file stays offline"}));
     EXPECT_FALSE(ok);
     // The offline file alone is what it should be.

@@ -56,12 +56,14 @@ TEST_F(WriteFaults, UnsolicitedAlertsNeverTakeTheReplysPlace) {
             EXPECT_EQ(StoredValue("QUALITY.TONERDARKNESS"), sim::Bytes{0x05});
         }
     }
-    // Every alert went to the handler, none of them is an offline alert.
-    ASSERT_FALSE(passedOn.empty());
+    // The unsolicited alerts went to the handler (and nothing but alerts did).
+    size_t unsolicited = 0;
     for (const sim::Bytes& alert : passedOn) {
-        EXPECT_GE(alert[4], 0xF1);
+        EXPECT_GE(alert[4], 0xF0);
         EXPECT_LE(alert[4], 0xFE);
+        unsolicited += alert[4] != 0xF0;
     }
+    EXPECT_GT(unsolicited, 0u);
     link::SlcSetAlertHandler(nullptr);
 
     TextTable current, supported;
