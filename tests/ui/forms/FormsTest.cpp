@@ -273,6 +273,7 @@ class FormsTest : public QObject {
     void ctrlTabGoesBackToTheTree();
     void editsInThreeFormsReachThePrinterOnApply();
     void picturesOfEveryForm();
+    void checkBoxesOfAFormStandInOneColumn();
 };
 
 void FormsTest::initTestCase() {
@@ -661,6 +662,30 @@ void FormsTest::picturesOfEveryForm() {
                 if (qobject_cast<QToolButton*>(button) == nullptr)
                     QVERIFY2(button->sizeHint().width() <= button->width() + 1,
                              qPrintable(Where(*form, button->objectName().mid(1).toInt())));
+            }
+        }
+    }
+}
+
+void FormsTest::checkBoxesOfAFormStandInOneColumn() {
+    // The boxes stand at the right end of their check boxes: one right edge per form puts them in
+    // one column, and no box may sit under the number field of its row.
+    for (const std::string& file : {kCorvane, kArvo}) {
+        Program program(file, Program::Port::Usb);
+        QVERIFY2(program.ok, program.error.c_str());
+        for (int viewId = 1; viewId <= kViewCount; ++viewId) {
+            auto form = OpenForm(program, viewId);
+            const QList<QCheckBox*> boxes = form->findChildren<QCheckBox*>();
+            if (boxes.isEmpty())
+                continue;
+            const int right = boxes.first()->geometry().right();
+            for (QCheckBox* box : boxes) {
+                const QString where = Where(*form, box->objectName().mid(1).toInt());
+                QVERIFY2(box->geometry().right() == right, qPrintable(where));
+                for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
+                    if (field->geometry().intersects(box->geometry()))
+                        QFAIL(qPrintable(where + QStringLiteral(" under ") + field->objectName()));
+                }
             }
         }
     }
