@@ -108,6 +108,14 @@ CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLi
         if (auto* group = qobject_cast<QGroupBox*>(widget))
             groups << group;
     }
+    // A list or field is tied to its label: screen readers on the desktop's accessibility bus
+    // name a drop-down list by its current entry and take what it is for from this link.
+    for (const FormControl& control : form.controls) {
+        if (control.labelId == 0 || control.kind == ControlKind::Spin)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widgets_.value(control.labelId)))
+            label->setBuddy(widgets_.value(control.id));
+    }
     // A group box frames its rows from behind, so it never covers them.
     for (QGroupBox* group : groups)
         group->lower();
