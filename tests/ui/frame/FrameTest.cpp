@@ -193,6 +193,25 @@ class FrameTest : public QObject {
         QVERIFY(pcl != nullptr && pcl->childCount() > 0 && !pcl->isExpanded());
     }
 
+    // The printer key at the root is wider than the 150-pixel tree: it is shown whole, and the
+    // tree scrolls sideways to it.
+    void treeShowsLongCaptionsWhole() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::ReadBack));
+        QVERIFY(f.Start());
+        f.frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame_.get()));
+        QTreeWidget* tree = f.frame_->Tree();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        const int needed = tree->fontMetrics().horizontalAdvance(root->text(0));
+        QVERIFY(needed + tree->indentation() > tree->viewport()->width());
+        // The item's rectangle starts after the expand button; its text needs all of it.
+        QVERIFY2(tree->visualItemRect(root).width() >= needed,
+                 qPrintable(QString::number(tree->visualItemRect(root).width())));
+        QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
+    }
+
     // Only the section named exactly "Paper" opens expanded.
     void treeExpandsOnlyPaperInThatSpelling() {
         FrameFixture f;
