@@ -637,6 +637,23 @@ class FrameTest : public QObject {
         menu->close();
     }
 
+    // Under a plain X server no window manager hands the keyboard back when a dialog closes: the
+    // main window takes it back itself, or the program could no longer be used by keyboard.
+    void keyboardComesBackAfterADialog() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::ReadBack));
+        QVERIFY(f.Start());
+        CMainFrame* frame = f.frame_.get();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        f.answers_.On(QStringLiteral("CAboutDialog"),
+                      [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        frame->Command(57664)->trigger();
+        QCOMPARE(f.answers_.Seen().back(), QStringLiteral("CAboutDialog"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frame));
+    }
+
     void helpViewWithoutItsPage() {
         struct NoTree : FrameLink {
             bool ActiveHelpOn() const override { return true; }
