@@ -21,6 +21,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/FrameDialogs.h"
 #include "ui/HelpView.h"
+#include "ui/NaloProgram.h"
 #include "ui/ProgressDialogs.h"
 #include "ui/StartupDialogs.h"
 #include "ui/UiFont.h"
@@ -652,6 +653,15 @@ class FrameTest : public QObject {
         frame->Command(57664)->trigger();
         QCOMPARE(f.answers_.Seen().back(), QStringLiteral("CAboutDialog"));
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frame));
+    }
+
+    // A display name set on the application would be added to every window title on X11
+    // ("警告 — Nalo"); the captions stand alone.
+    void windowTitlesAreTheCaptionsAlone() {
+        PrepareApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+        CFactoryDefaultsDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("警告"));
     }
 
     void helpViewWithoutItsPage() {
