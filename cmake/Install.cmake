@@ -22,9 +22,10 @@ if(TARGET nalo-virtual-printer)
 endif()
 if(TARGET nalo_bidi_standin)
   install(TARGETS nalo_bidi_standin LIBRARY DESTINATION ${NALO_INSTALL_PKGLIBDIR}/standin)
+  # The library's other file names are links to the one library (the build tree copies it).
   foreach(name avabcomm tvabcomm durezeve)
-    install(FILES ${CMAKE_BINARY_DIR}/lib/standin/${name}.so
-            DESTINATION ${NALO_INSTALL_PKGLIBDIR}/standin)
+    install(CODE "file(CREATE_LINK cvabcomm.so
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NALO_INSTALL_PKGLIBDIR}/standin/${name}.so\" SYMBOLIC)")
   endforeach()
 endif()
 
@@ -83,8 +84,10 @@ add_custom_command(OUTPUT ${changelog}
 add_custom_target(nalo_changelog ALL DEPENDS ${changelog})
 install(FILES ${changelog} ${NALO_PACKAGING_DIR}/copyright DESTINATION ${NALO_DOCDIR})
 
-# cpack -G DEB: nalo_10.3-1_amd64.deb. Library dependencies come from dpkg-shlibdeps; the CJK font
-# is for the Traditional Chinese interface; CUPS is how deploy reaches the queues.
+# cpack -G DEB: nalo_10.3-1_amd64.deb. Library dependencies come from dpkg-shlibdeps; Qt's
+# platform plugins (the desktop's window system) and SVG plugins (the program's icon) are loaded at
+# run time, out of its sight; the CJK font is for the Traditional Chinese interface; passwd for
+# the group the postinst may create; CUPS's client tools are how queues are set up.
 set(CPACK_PACKAGE_NAME nalo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Corvane")
@@ -102,7 +105,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, passwd")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "passwd")
+if(TARGET nalo)
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-noto-cjk, ")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${NALO_PACKAGING_DIR}/postinst ${NALO_PACKAGING_DIR}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -26,6 +26,7 @@ chmod 755 "$work"
 cupsd_pid=""
 daemon_pids=()
 xvfb_pid=""
+created_user=no
 cleanup() {
   for pid in "${daemon_pids[@]}" $cupsd_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
@@ -34,6 +35,8 @@ cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work" "$listed"
+  if [ "$created_user" = yes ]; then userdel --remove "$user" 2>/dev/null ||
+    echo "package-test: could not remove the user $user" >&2; fi
 }
 trap cleanup EXIT
 
@@ -46,10 +49,14 @@ fail() {
 user=naloadmin
 if ! id "$user" >/dev/null 2>&1; then
   useradd --create-home --shell /bin/bash "$user"
+  created_user=yes
 fi
 usermod -a -G lpadmin,lp "$user"
-as_user() { (cd / && runuser -u "$user" -- env -u NALO_VIRTUAL_DIR -u NALO_MODEL_DIR \
-  -u NALO_STATE_DIR HOME="/home/$user" "$@"); }
+# setpriv and env replace themselves with the program (no session process in between), so a
+# program started in the background with "${run_as[@]}" is the process whose id $! gives.
+run_as=(setpriv --reuid="$user" --regid="$user" --init-groups env -C / -u NALO_VIRTUAL_DIR
+  -u NALO_MODEL_DIR -u NALO_STATE_DIR HOME="/home/$user" USER="$user" LOGNAME="$user")
+as_user() { "${run_as[@]}" "$@" </dev/null; }
 
 [ "$(stat -c '%U:%G %a' /var/lib/nalo)" = "root:lpadmin 2775" ] ||
   fail "/var/lib/nalo is $(stat -c '%U:%G %a' /var/lib/nalo), not root:lpadmin 2775"
@@ -62,9 +69,10 @@ as_user naloctl virtual create "$vm" >/dev/null
 has() { grep -q "$@" <<<"$out"; }
 out=$(as_user naloctl printers --virtual "$vm")
 has "USB001" || fail "printers lists no USB001: $out"
-out=$(as_user naloctl show --virtual "$vm" --yes)
+key="USB001 - Corvane Q380"
+out=$(as_user naloctl show --virtual "$vm" --printer "$key" --yes)
 has "QUALITY.TONERDARKNESS=" || fail "show lists no toner darkness: $out"
-as_user naloctl set QUALITY.TONERDARKNESS=3 --virtual "$vm" --yes >/dev/null
+as_user naloctl set QUALITY.TONERDARKNESS=3 --virtual "$vm" --printer "$key" --yes >/dev/null
 out=$(as_user naloctl read USB001 --virtual "$vm")
 has -x "QUALITY.TONERDARKNESS=3" || fail "set did not change the virtual printer: $out"
 npa="$work/dark.npa"
@@ -74,8 +82,16 @@ has -x "QUALITY.TONERDARKNESS:2" || fail "decode did not read the file back: $ou
 
 echo "== naloctl deploy through a private cupsd to virtual printers on ptys"
 cups="$work/cups"
-mkdir -p "$cups"/{etc,state,cache,spool/tmp,log,bin/backend,bin/filter}
+mkdir -p "$cups"/{etc,state,cache,spool/tmp,log,bin/backend,bin/filter,bin/daemon}
+# The scheduler starts backends through cups-exec; a pty:PATH queue hands each job's bytes, as
+# they are, to the device node PATH (a virtual printer's pty), run with the scheduler's rights.
+ln -s /usr/lib/cups/daemon/cups-exec "$cups/bin/daemon/cups-exec"
+printf '#!/bin/sh\n[ $# -eq 0 ] && exit 0\nexec cat "${6:--}" > "${DEVICE_URI#pty:}"\n' \
+  >"$cups/bin/backend/pty"
+# A usb backend that knows no devices lets lpadmin accept the USB queues' URIs.
+printf '#!/bin/sh\nexit 0\n' >"$cups/bin/backend/usb"
 chmod -R 755 "$cups"
+chmod 700 "$cups/bin/backend/pty"
 cat >"$cups/etc/cups-files.conf" <<CONF
 User lp
 Group lp
@@ -89,7 +105,6 @@ ServerBin $cups/bin
 ErrorLog $cups/log/error_log
 AccessLog $cups/log/access_log
 PageLog $cups/log/page_log
-FileDevice Yes
 CONF
 socket="$cups/cups.sock"
 cat >"$cups/etc/cupsd.conf" <<CONF
@@ -122,9 +137,9 @@ tree="$work/tree"
 mkdir -p "$tree" && chown "$user" "$tree"
 ready="$work/ready"
 for i in 0 1; do
-  as_user /usr/lib/nalo/nalo-virtual-printer --sysfs-root "$tree/sys" --dev-root "$tree/dev" \
+  "${run_as[@]}" /usr/lib/nalo/nalo-virtual-printer --sysfs-root "$tree/sys" --dev-root "$tree/dev" \
     --model /usr/share/nalo/cfg/corvane_q380.ini --index "$i" --serial "SN$i" --vm "$tree/vm$i" \
-    >"$ready.$i" &
+    >"$ready.$i" </dev/null &
   daemon_pids+=($!)
 done
 for i in 0 1; do
@@ -165,8 +180,9 @@ cat >"$ppd" <<'PPD'
 *PaperDimension A4/A4: "595 842"
 PPD
 for i in 0 1; do
-  lpadmin -h "$socket" -p "Room$i" -E -v "file://$tree/dev/usb/lp$i" -P "$ppd"
-  # The USB queues give the printers their ports (USB001, USB002) for reading them back.
+  lpadmin -h "$socket" -p "Room$i" -E -v "pty:$tree/dev/usb/lp$i" -P "$ppd"
+  # The USB queues give the printers their ports (USB001, USB002) for reading them back; their
+  # backend is never run.
   lpadmin -h "$socket" -p "Usb$i" -E -v "usb://Corvane/Q380?serial=SN$i" -P "$ppd"
 done
 out=$(as_user env CUPS_SERVER="$socket" naloctl deploy "$npa" --queue Room0 Room1 Missing) && status=0 || status=$?
@@ -186,6 +202,18 @@ cupsd_pid=""
 unset CUPS_SERVER
 
 echo "== the installed nalo shows its main window"
+# A viewable top-level window of nalo's class that is a normal window (the start-up's dialogs
+# and message boxes are dialog windows).
+main_window_shown() {
+  local id
+  for id in $(DISPLAY=$display xwininfo -root -children 2>/dev/null |
+    awk '/\("nalo" "nalo"\)/ { print $1 }'); do
+    DISPLAY=$display xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' || continue
+    DISPLAY=$display xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
+      grep -q '_NET_WM_WINDOW_TYPE_NORMAL' && return 0
+  done
+  return 1
+}
 if [ -x /usr/bin/nalo ]; then
   display=":87"
   Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -194,12 +222,17 @@ if [ -x /usr/bin/nalo ]; then
     DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
-  chmod 755 "$vm"
-  as_user env DISPLAY="$display" QT_QPA_PLATFORM=xcb nalo --virtual "$vm" >"$work/nalo.out" 2>&1 &
+  # One USB printer: the start-up reads it and opens the main window without asking anything.
+  guivm="$work/guivm"
+  as_user naloctl virtual create "$guivm" --usb /usr/share/nalo/cfg/corvane_q380.ini >/dev/null
+  # No session bus: Qt would otherwise start one of the user's own that outlives the test.
+  "${run_as[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: \
+    NO_AT_BRIDGE=1 nalo --virtual "$guivm" \
+    >"$work/nalo.out" 2>&1 </dev/null &
   nalo_pid=$!
   shown=no
   for _ in $(seq 300); do
-    if DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '("nalo" '; then
+    if main_window_shown; then
       shown=yes
       break
     fi
@@ -209,6 +242,7 @@ if [ -x /usr/bin/nalo ]; then
   kill "$nalo_pid" 2>/dev/null || true
   wait "$nalo_pid" 2>/dev/null || true
   [ "$shown" = yes ] || fail "nalo showed no main window: $(cat "$work/nalo.out")"
+  echo "nalo showed its main window"
 else
   echo "*** the package has no nalo program: the desktop program was NOT tested ***"
 fi

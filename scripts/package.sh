@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# Optimised as Debian builds its packages (-O2); the binaries are stripped when packed.
 cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DNALO_BUILD_GUI=ON -DNALO_BUILD_TESTS=OFF -DNALO_BUILD_BENCH=OFF -DNALO_BUILD_FUZZ=OFF >/dev/null
 cmake --build build-pkg -j2
 (cd build-pkg && cpack -G DEB >/dev/null)
@@ -18,7 +20,7 @@ echo "package: $deb"
 
 echo "== lintian"
 # Errors fail the build; warnings are shown for whoever reads the log.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 
 echo "== desktop entry and AppStream metadata"
 desktop-file-validate packaging/com.corvane.nalo.desktop

@@ -1,6 +1,8 @@
 // machine.ini: reading and writing the virtual machine's description.
 #include "sim/MachineConfig.h"
 
+#include "platform/AtomicFile.h"
+
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -171,22 +173,10 @@ bool MachineConfig::Save(const std::string& path, std::string* error) const {
     for (const auto& r : parallel)
         out << "\n[" << r.port << "]\nModelFile=" << r.modelFile << "\n";
 
-    const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << out.str();
-        f.flush();
-        if (!f) {
-            if (error)
-                *error = "cannot write " + tmp;
-            ::unlink(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int failed = platform::WriteFileAtomically(path, out.str());
+    if (failed != 0) {
         if (error)
-            *error = "cannot replace " + path;
-        ::unlink(tmp.c_str());
+            *error = "cannot write " + path + ": " + platform::ErrorText(failed);
         return false;
     }
     return true;

@@ -49,6 +49,11 @@ struct PrinterBehaviour {
     // Largest data part of one reply packet; a longer reply goes out as continuation packets
     // (flag 0x20 on all but the last). 0: every reply in one packet.
     uint32_t continuationBytes = 0;
+    // A switch made in the middle of an operation, at a known point: once the printer has handled
+    // switchAfterPackets more packets (start packets not counted), laterFaults are switched on as
+    // well. 0 packets: no later switch.
+    uint32_t switchAfterPackets = 0;
+    uint32_t laterFaults = kFaultNone;
 
     bool Has(Fault f) const { return (faults & f) != 0; }
     bool operator==(const PrinterBehaviour&) const = default;

@@ -1,6 +1,8 @@
 // The virtual printer's settings side: settings read and write, ports query, restore defaults.
 #include "sim/PrinterSettings.h"
 
+#include <cstdio>
+
 namespace nalo::sim {
 
 namespace {
@@ -30,6 +32,16 @@ PrinterSettings::PrinterSettings(PrinterSettingsCatalogue catalogue, PrinterSett
     for (const std::string& name : config_.missingSettings) {
         missingUpper_.push_back(UpperAscii(name));
     }
+    for (const CatalogueSetting& s : catalogue_.Settings()) {
+        if (!s.noValues)
+            store_.Set(s.Id(), DefaultOf(s));
+    }
+    RefreshLocked();
+}
+
+void PrinterSettings::RefreshLocked() {
+    if (store_.Path().empty())
+        return;
     PrinterSettingsStore loaded(store_.Path());
     loaded.Load();
     for (const CatalogueSetting& s : catalogue_.Settings()) {
@@ -37,11 +49,8 @@ PrinterSettings::PrinterSettings(PrinterSettingsCatalogue catalogue, PrinterSett
             continue;
         const Bytes* held = loaded.Get(s.Id());
         Bytes value;
-        if (held && Accept(s, *held, &value)) {
+        if (held && Accept(s, *held, &value))
             store_.Set(s.Id(), value);
-        } else {
-            store_.Set(s.Id(), DefaultOf(s));
-        }
     }
 }
 
@@ -105,6 +114,7 @@ std::optional<Bytes> PrinterSettings::Answer(const Bytes& packet, const CommandC
     std::lock_guard<std::mutex> lock(mutex_);
     const uint8_t sub = packet[5];
     if (sub == kSubSettings && packet.size() >= 7 && packet[6] == kSettingsRead) {
+        RefreshLocked();  // another process may have changed settings since
         std::vector<uint16_t> ids;
         for (size_t i = 12; i + 1 < packet.size(); i += 2) {
             ids.push_back(static_cast<uint16_t>(packet[i] << 8 | packet[i + 1]));
@@ -215,8 +225,15 @@ uint8_t PrinterSettings::ApplyLocked(uint16_t id, const Bytes& value) {
     Bytes stored;
     if (!Accept(*s, value, &stored))
         return kWriteBadValue;
+    PrinterSettingsStore::FileLock fileLock(store_);
+    RefreshLocked();
+    const Bytes before = CurrentOf(*s);
     store_.Set(id, stored);
-    SaveLocked();
+    if (!SaveLocked()) {
+        // Not stored: the printer keeps what it had, as a real one whose memory failed would.
+        store_.Set(id, before);
+        return kWriteBadValue;
+    }
     return kWriteApplied;
 }
 
@@ -238,6 +255,7 @@ void PrinterSettings::RestoreDefaults() {
 }
 
 void PrinterSettings::RestoreLocked() {
+    PrinterSettingsStore::FileLock fileLock(store_);
     for (const CatalogueSetting& s : catalogue_.Settings()) {
         if (!s.noValues)
             store_.Set(s.Id(), DefaultOf(s));
@@ -245,8 +263,14 @@ void PrinterSettings::RestoreLocked() {
     SaveLocked();
 }
 
-void PrinterSettings::SaveLocked() const {
-    store_.Save();
+bool PrinterSettings::SaveLocked() const {
+    std::string error;
+    if (store_.Save(&error))
+        return true;
+    // The machine's owner must learn that the virtual printer forgot a change.
+    std::fprintf(stderr, "virtual printer: cannot store its settings in %s: %s\n",
+                 store_.Path().c_str(), error.c_str());
+    return false;
 }
 
 }  // namespace nalo::sim

@@ -74,7 +74,9 @@ class PrinterSettings final : public SettingsResponder {
     Bytes ReadReplyLocked(const std::vector<uint16_t>& ids) const;
     Bytes WriteAckLocked(const Bytes& packet);
     void RestoreLocked();
-    void SaveLocked() const;
+    // Takes in what other processes stored since (under the store's file lock when changing).
+    void RefreshLocked();
+    bool SaveLocked() const;
 
     mutable std::mutex mutex_;
     const PrinterSettingsCatalogue catalogue_;

@@ -2,6 +2,8 @@
 // read afresh every time (no profile cache), because tests and naloctl change it between opens.
 #include "sim/PrinterSettingsOptions.h"
 
+#include "platform/AtomicFile.h"
+
 #include <unistd.h>
 #include <atomic>
 #include <cstdio>
@@ -170,29 +172,16 @@ bool SavePrinterSettingsOptions(const std::string& machineDir, const std::string
     if (!replaced)
         sections.push_back({port, mine});
 
-    static std::atomic<unsigned> serial{0};
-    const std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" +
-                            std::to_string(serial.fetch_add(1));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << "; Settings side of each virtual printer: MissingSettings, Ports, Region\n";
-        for (const auto& [name, keys] : sections) {
-            out << "[" << name << "]\n";
-            for (const auto& [key, value] : keys)
-                out << key << "=" << value << "\n";
-        }
-        out.flush();
-        if (!out) {
-            std::remove(tmp.c_str());
-            if (error)
-                *error = "cannot write " + tmp;
-            return false;
-        }
+    std::string text = "; Settings side of each virtual printer: MissingSettings, Ports, Region\n";
+    for (const auto& [name, keys] : sections) {
+        text += "[" + name + "]\n";
+        for (const auto& [key, value] : keys)
+            text += key + "=" + value + "\n";
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
+    const int failed = platform::WriteFileAtomically(path, text);
+    if (failed != 0) {
         if (error)
-            *error = "cannot replace " + path;
+            *error = "cannot write " + path + ": " + platform::ErrorText(failed);
         return false;
     }
     return true;

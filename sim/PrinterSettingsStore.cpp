@@ -1,11 +1,17 @@
-// Persists the virtual printer's settings state as "IDENTIFIER=VALUEHEX" lines, written atomically.
+// Persists the virtual printer's settings state as "IDENTIFIER=VALUEHEX" lines, written whole
+// or not at all, changed under a lock shared by every process of the machine.
 #include "sim/PrinterSettingsStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
-#include <atomic>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include "platform/AtomicFile.h"
 
 namespace nalo::sim {
 
@@ -61,40 +67,39 @@ bool PrinterSettingsStore::Load() {
     return true;
 }
 
-bool PrinterSettingsStore::Save() const {
+bool PrinterSettingsStore::Save(std::string* error) const {
     if (path_.empty())
         return true;
-    // Unique per process and per save, so two stores over the same folder never share a temporary.
-    static std::atomic<unsigned> serial{0};
-    std::string tmp = path_ + ".tmp" + std::to_string(static_cast<long>(getpid())) + "-" +
-                      std::to_string(serial.fetch_add(1));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << "# virtual printer settings: identifier=value bytes\n";
-        char buf[8];
-        for (const auto& [id, value] : values_) {
-            std::snprintf(buf, sizeof buf, "%04X=", id);
-            out << buf;
-            for (uint8_t b : value) {
-                std::snprintf(buf, sizeof buf, "%02X", b);
-                out << buf;
-            }
-            out << '\n';
+    std::string text = "# virtual printer settings: identifier=value bytes\n";
+    char buf[8];
+    for (const auto& [id, value] : values_) {
+        std::snprintf(buf, sizeof buf, "%04X=", id);
+        text += buf;
+        for (uint8_t b : value) {
+            std::snprintf(buf, sizeof buf, "%02X", b);
+            text += buf;
         }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return false;
-        }
+        text += '\n';
     }
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    const int failed = platform::WriteFileAtomically(path_, text);
+    if (failed != 0 && error)
+        *error = platform::ErrorText(failed);
+    return failed == 0;
+}
+
+PrinterSettingsStore::FileLock::FileLock(const PrinterSettingsStore& store) {
+    if (store.path_.empty())
+        return;
+    fd_ = ::open((store.path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+        return;  // a folder that cannot hold the lock cannot hold the state either: Save says so
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
-    return true;
+}
+
+PrinterSettingsStore::FileLock::~FileLock() {
+    if (fd_ >= 0)
+        ::close(fd_);  // lets go of the lock
 }
 
 const Bytes* PrinterSettingsStore::Get(uint16_t id) const {

@@ -23,8 +23,24 @@ class PrinterSettingsStore {
     // Returns false when the file is missing or unreadable (the state is then left empty).
     bool Load();
     // Writes every value (identifier order) to a temporary file beside the state file and renames
-    // it over the old one, so a reader never sees half a file. Returns false on failure.
-    bool Save() const;
+    // it over the old one, so a reader never sees half a file. Returns false on failure, with the
+    // system's reason in *error when given.
+    bool Save(std::string* error = nullptr) const;
+
+    // Several processes may drive printers of one machine: a change reads the file, changes it
+    // and writes it back under this lock (an flock on the state file's ".lock" beside it), so
+    // concurrent changes to different settings all survive. Nothing happens for an in-memory
+    // store.
+    class FileLock {
+      public:
+        explicit FileLock(const PrinterSettingsStore& store);
+        ~FileLock();
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+
+      private:
+        int fd_ = -1;
+    };
 
     const Bytes* Get(uint16_t id) const;
     void Set(uint16_t id, Bytes value) { values_[id] = std::move(value); }

@@ -1,6 +1,8 @@
 // The virtual machine: creating its folder, opening it, and the printers' stored behaviour.
 #include "sim/VirtualMachine.h"
 
+#include "platform/AtomicFile.h"
+
 #include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
@@ -330,6 +332,8 @@ std::unique_ptr<VirtualMachine> VirtualMachine::Open(const std::string& dir, pla
     vm->clock_ = clock;
     vm->config_ = *config;
     vm->stamp_ = Stamp{stamp.mtimeNs, stamp.size, stamp.inode};
+    // Files half-written by a process killed earlier go before anything reads the folder.
+    platform::RemoveStaleTempFiles(dir);
     vm->registry_ = std::make_unique<platform::Registry>(dir + "/" + kRegistryFile);
     vm->bus_ = std::make_unique<platform::virt::VirtualUsbBus>();
 
@@ -341,6 +345,7 @@ std::unique_ptr<VirtualMachine> VirtualMachine::Open(const std::string& dir, pla
         pc.portNumber = r.PortNumber();
         pc.deviceId = r.deviceId.empty() ? DefaultDeviceId(r.modelFile) : r.deviceId;
         pc.wireLogPath = dir + "/wire-" + r.port + ".log";
+        pc.offlineStatePath = dir + "/offline-" + r.port;
         pc.behaviour = r.behaviour;
         auto printer = VirtualPrinter::Create(pc, clock);
         printer->SetResponder(

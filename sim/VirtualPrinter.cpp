@@ -1,6 +1,12 @@
 // Virtual USB printer: stream parsing, answers, fault switches and pipes.
 #include "sim/VirtualPrinter.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -75,7 +81,24 @@ VirtualPrinter::VirtualPrinter(VirtualPrinterConfig config, platform::Clock* clo
       clock_(clock),
       blocked_(clock),
       behaviour_(config_.behaviour),
-      log_(config_.wireLogPath) {}
+      log_(config_.wireLogPath) {
+    offline_ =
+        !config_.offlineStatePath.empty() && ::access(config_.offlineStatePath.c_str(), F_OK) == 0;
+}
+
+void VirtualPrinter::KeepOfflineState() {
+    if (config_.offlineStatePath.empty())
+        return;
+    if (!offline_) {
+        ::unlink(config_.offlineStatePath.c_str());
+        return;
+    }
+    const int error = platform::WriteFileAtomically(config_.offlineStatePath, "offline\n");
+    if (error != 0) {
+        std::fprintf(stderr, "virtual printer: cannot keep its offline state in %s: %s\n",
+                     config_.offlineStatePath.c_str(), platform::ErrorText(error).c_str());
+    }
+}
 
 bool VirtualPrinter::Present() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -203,6 +226,10 @@ int VirtualPrinter::HostWrite(const uint8_t* data, size_t count) {
 }
 
 void VirtualPrinter::Handle(const Bytes& packet) {
+    if (behaviour_.switchAfterPackets > 0 && --behaviour_.switchAfterPackets == 0) {
+        behaviour_.faults |= behaviour_.laterFaults;
+        behaviour_.laterFaults = kFaultNone;
+    }
     if (behaviour_.Has(kFaultNoAnswer))
         return;  // a deaf printer: nothing happens
     const uint8_t flags = npa::Flags(packet);
@@ -225,8 +252,10 @@ void VirtualPrinter::Handle(const Bytes& packet) {
     } else if (command == npa::kCmdSettings && data.size() == 4 && data[0] == 0xE7 &&
                data[1] == 0x0C) {
         const bool taken = !behaviour_.Has(kFaultRejectOffline);
-        if (taken)
+        if (taken) {
             offline_ = data[2] != 0;
+            KeepOfflineState();
+        }
         const uint8_t state = offline_ ? 1 : 0;
         reply = npa::Packet(npa::kReplyFlags, command,
                             {0xE7, 0x0C, data[2], static_cast<uint8_t>(taken ? 1 : 0)});

@@ -31,6 +31,10 @@ struct VirtualPrinterConfig {
     // IEEE 1284 device ID text (no length prefix).
     std::string deviceId = "MFG:Corvane;CMD:NPAP,PCL,PJL;MODEL:Corvane Q380;CLS:PRINTER;";
     std::string wireLogPath;  // empty: no log file
+    // Where the printer keeps its offline state, so that a later process of the machine finds a
+    // printer that an earlier one left offline (the file exists while it is offline). Empty: the
+    // state lives in memory only.
+    std::string offlineStatePath;
     PrinterBehaviour behaviour;
 };
 
@@ -139,6 +143,7 @@ class VirtualPrinter final : public platform::virt::VirtualUsbDevice,
     std::deque<Answer> output_;                     // guarded by mutex_
     uint64_t nextAnswerId_ = 1;                     // guarded by mutex_
     bool offline_ = false;                          // guarded by mutex_
+    void KeepOfflineState();                        // mutex_ held
     bool registered_ = false;                       // guarded by mutex_
     bool vanished_ = false;                         // guarded by mutex_
     uint8_t nextOtherAlert_ = 0xF1;                 // guarded by mutex_

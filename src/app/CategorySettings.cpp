@@ -6,18 +6,11 @@
 
 #include "app/forms/FormTable.h"
 #include "exchange/Exchange.h"
-#include "model/IniFile.h"
 #include "model/StringTable.h"
 
 namespace nalo::app {
 
 namespace {
-
-constexpr const char* kParallelCaption = "平行埠";
-constexpr const char* kUsbCaption = "USB";
-// Children lists were read into 255-byte buffers and hold at most 10 names.
-constexpr size_t kChildrenBuffer = 255;
-constexpr size_t kMaxChildren = 10;
 
 // The rows of every form, taken from the one form table.
 const std::map<int, std::vector<FormRow>>& Forms() {
@@ -43,27 +36,6 @@ std::string Trimmed(const char* text) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-// The first count names of a Children list (split at ",", no trimming, empty pieces dropped).
-std::vector<std::string> ChildSections(const model::IniFile& ini, const std::string& section) {
-    const int count = ini.GetInt(section, "NumChildren", 0);
-    if (count <= 0)
-        return {};
-    std::vector<std::string> names =
-        model::IniFile::SplitList(ini.GetString(section, "Children", "", kChildrenBuffer));
-    // A file that promises more children than it names, or more than ten, is clipped.
-    names.resize(std::min({names.size(), static_cast<size_t>(count), kMaxChildren}));
-    return names;
-}
-
-CategoryNode MakeNode(const model::IniFile& ini, const std::string& section, int depth) {
-    CategoryNode node;
-    node.section = section;
-    node.caption = model::LoadString(ini.GetInt(section, "StringId", 0));
-    node.viewId = ini.GetInt(section, "ViewId", 0);
-    node.depth = depth;
-    return node;
-}
-
 }  // namespace
 
 const std::vector<FormRow>& FormRows(int viewId) {
@@ -83,24 +55,6 @@ std::string RowCaption(const FormRow& row) {
         caption += label;
     }
     return caption.empty() ? std::string(row.section) : caption;
-}
-
-std::vector<CategoryNode> ReadCategoryTree(const std::string& modelFile, bool allowParallel,
-                                           bool allowUsb) {
-    std::vector<CategoryNode> nodes;
-    const auto ini = model::IniFile::Open(modelFile);
-    for (const std::string& section : ChildSections(*ini, "TreeRoot")) {
-        CategoryNode node = MakeNode(*ini, section, 1);
-        if ((node.caption == kParallelCaption && !allowParallel) ||
-            (node.caption == kUsbCaption && !allowUsb)) {
-            continue;
-        }
-        nodes.push_back(node);
-        for (const std::string& child : ChildSections(*ini, section)) {
-            nodes.push_back(MakeNode(*ini, child, 2));
-        }
-    }
-    return nodes;
 }
 
 void AllowedPortCategories(int readResult, const std::string& portName, bool& allowParallel,

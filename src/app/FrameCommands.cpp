@@ -50,16 +50,6 @@ void ShowOutOfMemory(UserInterface& ui) {
                    MessageIcon::Error);
 }
 
-// Leaves path absent or empty: an existing file is deleted, a missing one is created empty.
-void ClearTargetFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    ::unlink(path.c_str());
-}
-
 }  // namespace
 
 std::optional<int> FrameCommands::Apply() {
@@ -112,8 +102,8 @@ std::optional<int> FrameCommands::SaveAsCommandFile(std::string* chosenPath) {
     const size_t slash = path->rfind('/');
     registry.WriteCurrentSaveDir(slash == std::string::npos ? std::string()
                                                             : path->substr(0, slash));
-    ClearTargetFile(*path);
-
+    // The command file is built beside the target and replaces it only when whole, so an existing
+    // file is not cleared first: a failed save leaves it as it was.
     const int result = doc_.SaveCommandFile(*path);
     if (result == kCommandListFailed) {
         ShowOutOfMemory(ui_);

@@ -29,20 +29,38 @@ int Run(const std::vector<std::string>& argsIn) {
     if (!CheckSettingItems(items, error))
         return ReportRefusedItems(error, "nothing was sent");
     const size_t count = items.size();
-    const int result = exchange::WritePrinterSettings(port, items, 0);
+    exchange::WriteOutcome outcome;
+    const int result = exchange::WritePrinterSettings(port, items, 0, &outcome);
     if (result == 0) {
         std::printf("applied %zu setting%s to %s\n", count, count == 1 ? "" : "s", port.c_str());
         return kExitDone;
     }
-    return Report(
-        kExitNoPrinter,
-        "apply " + port + ": " +
-            (result == -1 ? std::string("the port cannot be opened; nothing was sent")
-                          : "the printer did not take the settings (it could not be taken "
-                            "offline, or a write failed); some may have been written - check "
-                            "with 'naloctl read " +
-                                port + "'") +
-            " (result " + std::to_string(result) + ")");
+    if (result == exchange::kWriteItemsNotSent || result == exchange::kWriteMayBeOffline) {
+        // Which settings the printer took, so the administrator knows what to send again.
+        std::string sent, notSent;
+        for (const exchange::WriteOutcome::Item& item : outcome.items) {
+            if (item.state == exchange::WriteOutcome::ItemState::Skipped)
+                continue;
+            std::string& list =
+                item.state == exchange::WriteOutcome::ItemState::Sent ? sent : notSent;
+            list += (list.empty() ? "" : ", ") + item.item;
+        }
+        return Report(
+            kExitNoPrinter,
+            "apply " + port + ": sent: " + (sent.empty() ? "none" : sent) +
+                "; NOT sent: " + (notSent.empty() ? "none" : notSent) +
+                (outcome.mayBeOffline ? "; the printer did not come back online and may still be "
+                                        "offline"
+                                      : "; the printer is online") +
+                " (result " + std::to_string(result) + ")");
+    }
+    // Every item was checked against the model above, so a failure here comes before the first
+    // write: the port did not open, or the printer would not go offline. Either way nothing was
+    // sent.
+    return Report(kExitNoPrinter, "apply " + port + ": " +
+                                      (result == -1 ? "the port cannot be opened"
+                                                    : "the printer could not be taken offline") +
+                                      "; nothing was sent (result " + std::to_string(result) + ")");
 }
 
 const CommandRegistration reg{Command{

@@ -57,12 +57,13 @@ int Run(const std::vector<std::string>& args) {
     exchange::LoadTemplateSections(state, model);
     int status = 0;
     for (const auto& given : items) {
-        // The same check every command that sends or writes items makes.
+        // The same check every command that sends or writes items makes; its message starts with
+        // the item as NAME=VALUE (as long as the item given) and ": ".
         std::string refused;
         if (given.find(':') != std::string::npos && given.find(':') > 0 &&
             !CheckSettingItems(state, model, {given}, refused)) {
             std::fprintf(stderr, "naloctl: no command for %s: %s\n", given.c_str(),
-                         refused.substr(refused.find(": ") + 2).c_str());
+                         refused.substr(given.size() + 2).c_str());
             status = kExitFailed;
             continue;
         }

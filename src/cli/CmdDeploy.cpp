@@ -25,8 +25,6 @@ namespace {
 
 namespace cups = platform::linuxbackend;
 
-constexpr int kExitSomeFailed = 1;
-constexpr int kExitBadFile = 65;
 // A command file is a few kilobytes; anything this large is surely something else.
 constexpr std::streamoff kMaxInput = 16 * 1024 * 1024;
 constexpr uint32_t kDefaultTimeoutSeconds = 60;
@@ -347,29 +345,29 @@ int Run(const std::vector<std::string>& args) {
     }
     if (models.empty()) {
         std::fprintf(stderr, "naloctl: deploy: no model file (*.ini) to check the file with\n");
-        return kExitSomeFailed;
+        return kExitFailed;
     }
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(options.file, bytes, error)) {
         std::fprintf(stderr, "naloctl: deploy: %s\n", error.c_str());
-        return kExitBadFile;
+        return kExitBadData;
     }
     CheckedFile checked;
     if (!CheckCommandFile(bytes, models, options.file, checked))
-        return kExitBadFile;
+        return kExitBadData;
 
     std::vector<std::string> queues = options.queues;
     if (options.all) {
         const auto all = cups::CupsSpooler::QueryQueues();
         if (!all) {
             std::fprintf(stderr, "naloctl: deploy: the print scheduler did not answer\n");
-            return kExitSomeFailed;
+            return kExitFailed;
         }
         queues = MatchingQueues(*all, checked.modelFiles);
         if (queues.empty()) {
             std::fprintf(stderr,
                          "naloctl: deploy: no CUPS queue has a printer of the file's model\n");
-            return kExitSomeFailed;
+            return kExitFailed;
         }
     }
 
@@ -382,28 +380,33 @@ int Run(const std::vector<std::string>& args) {
     }
     std::fflush(stdout);
     if (failed == 0)
-        return 0;
+        return kExitDone;
     std::fprintf(stderr, "naloctl: deploy: %zu of %zu queues did not get the file\n", failed,
                  queues.size());
-    return kExitSomeFailed;
+    return kExitFailed;
 }
 
 const CommandRegistration reg{Command{
     "deploy",
     "deploy FILE.npa --queue QUEUE... | --all   send a command file to printers through CUPS",
-    "Sends the command file to each named CUPS queue (--queue QUEUE, repeated or as a\n"
-    "comma-separated list) as a raw job (application/vnd.cups-raw), or with --all to every queue\n"
-    "whose driver (make and model) or USB device is a printer of the file's model. USB, parallel\n"
-    "and network queues alike deliver it. The file must be one that 'naloctl decode' accepts\n"
-    "under a model file (--model FILE, else any file of the model folder, --model-dir DIR) and\n"
-    "must change something. The offline request is sent first when the file does not begin with\n"
-    "one, and the online request last when it does not end with one.\n"
+    "Sends the command file to each named CUPS queue as a raw job (application/vnd.cups-raw),\n"
+    "or to every queue whose driver (make and model) or USB device is a printer of the file's\n"
+    "model. USB, parallel and network queues alike deliver it. The file must be one that\n"
+    "'naloctl decode' accepts under a model file and must change something; otherwise nothing\n"
+    "is sent (exit status 65). The offline request is sent first when the file does not begin\n"
+    "with one, and the online request last when it does not end with one.\n"
     "Prints one line per queue: 'QUEUE: job ID STATE' with the job's final state, or why the\n"
-    "queue was not sent the file (no such queue, stopped, not accepting jobs). Waits at most\n"
-    "--timeout SECONDS (default 60) for each job to end.\n"
-    "Exit status: 0 every queue got the file; 1 some did not; 64 wrong arguments; 65 the file\n"
-    "cannot be read or is not an accepted command file.\n",
-    Run}};
+    "queue did not get the file (no such queue, stopped, not accepting jobs, the print\n"
+    "scheduler did not answer); the other queues still get it. Exit status 0 when every queue\n"
+    "got the file, 1 when some did not.\n"
+    "  --queue QUEUE...  the queues: repeated, comma-separated, or several names after it\n"
+    "  --all             every queue of a printer of the file's model\n"
+    "  --timeout SECONDS how long to wait for each job to end (default 60)\n"
+    "  --model FILE      check the file with this model file (default: every one of the folder)\n"
+    "  --model-dir DIR   the model files' folder (or NALO_MODEL_DIR)\n"
+    "The print scheduler is the one CUPS_SERVER or the CUPS client configuration names.\n",
+    Run,
+    "naloctl deploy /srv/npa/dark.npa --queue Office Lab\nnaloctl deploy /srv/npa/dark.npa --all"}};
 
 }  // namespace
 }  // namespace nalo::cli

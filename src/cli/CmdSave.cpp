@@ -65,18 +65,16 @@ int Run(const std::vector<std::string>& argsIn) {
     if (int refused = MayReplace(out, yes, no); refused != kExitDone)
         return refused;
 
-    // A command file is written into an empty file, as Save as command file does.
-    int fd = open(out.commandFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return Report(kExitCannotCreate,
-                      "save: cannot write " + out.commandFile + ": " + std::strerror(errno));
-    }
-    close(fd);
-    const int result = exchange::WritePrinterSettings(out.commandFile, items, 1);
+    // The command file and offline.npa are built beside their targets and replace them only
+    // when whole: a failure leaves the old files as they were.
+    exchange::WriteOutcome outcome;
+    const int result = exchange::WritePrinterSettings(out.commandFile, items, 1, &outcome);
     if (result != 0) {
-        return Report(kExitCannotCreate, "save " + out.commandFile + ": " +
-                                             (result == -1 ? "the file cannot be opened"
-                                                           : "offline.npa cannot be written") +
+        const std::string why =
+            outcome.fileError != 0
+                ? std::string(std::strerror(outcome.fileError)) + "; the old files are unchanged"
+                : (result == -1 ? "the file cannot be opened" : "offline.npa cannot be written");
+        return Report(kExitCannotCreate, "save: cannot write " + out.commandFile + ": " + why +
                                              " (result " + std::to_string(result) + ")");
     }
     std::printf("wrote %s (%zu setting%s) and %s\n", out.commandFile.c_str(), written,
@@ -96,7 +94,8 @@ const CommandRegistration reg{Command{
     "--yes; FILE may not itself be named offline.npa. Nothing is sent to a printer.\n"
     "Options:\n"
     "  --yes             replace existing files\n"
-    "  --no              never replace (the default when standard input is not a terminal)\n" +
+    "  --no              keep existing files (exit status 73); with neither, an existing\n"
+    "                    file stops the save with exit status 3\n" +
         std::string(kMachineOptionsHelp),
     Run, "naloctl save /tmp/settings.npa SETUP.ENERGYCONSERVE=ON QUALITY.TONERDARKNESS=5"}};
 

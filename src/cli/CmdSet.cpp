@@ -13,6 +13,22 @@
 namespace nalo::cli {
 namespace {
 
+// Value texts compared as the printer reports them: ASCII letters in either case.
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 int Run(const std::vector<std::string>& args) {
     StartupCommandLine line;
     std::string error;
@@ -70,21 +86,40 @@ int Run(const std::vector<std::string>& args) {
             std::fprintf(stderr, "naloctl: Apply is not available\n");
             return kExitFailed;
         }
+        // What the printer reports after the apply is the proof that a change took: forget the
+        // values it reported before, so a read-back that fails cannot show a stale one.
+        if (doc.connectionMode == 0) {
+            for (const app::forms::CheckedItem& edit : edits)
+                doc.currentValues.erase(edit.npaName);
+        }
         const auto result = app::FrameCommands(doc, ui).Apply();
         const int code = result.value_or(0);
+        bool readBackDiffers = false;
         std::printf("%s %s\n", code == 0 ? "applied to" : "NOT applied to",
                     session.App().selectedPrinter.c_str());
         for (const app::forms::CheckedItem& edit : edits) {
             std::printf("  %s=%s", edit.npaName.c_str(), edit.valueText.c_str());
             if (doc.connectionMode == 0) {
                 const auto it = doc.currentValues.find(edit.npaName);
-                std::printf("\tread back: %s",
-                            it == doc.currentValues.end() ? "" : it->second.c_str());
+                if (it == doc.currentValues.end()) {
+                    std::printf("\tread back: FAILED (the printer did not report it)");
+                    readBackDiffers = true;
+                } else if (!SameText(it->second, edit.valueText)) {
+                    std::printf("\tread back: %s  MISMATCH", it->second.c_str());
+                    readBackDiffers = true;
+                } else {
+                    std::printf("\tread back: %s", it->second.c_str());
+                }
             }
             std::printf("\n");
         }
         std::printf("result: %d\n", code);
-        return code == 0 ? 0 : kExitFailed;
+        if (code == 0 && readBackDiffers) {
+            std::fprintf(stderr,
+                         "naloctl: the printer does not report the values that were "
+                         "applied\n");
+        }
+        return code == 0 && !readBackDiffers ? kExitDone : kExitFailed;
     });
 }
 

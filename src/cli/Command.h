@@ -18,7 +18,7 @@ struct Command {
     std::string help;  // further lines for "naloctl help NAME" / "NAME --help", options included
     // args: everything after the command word. Returns the process exit status.
     std::function<int(const std::vector<std::string>& args)> run;
-    std::string example;  // one or more command lines that can be pasted, one per line
+    std::string example = {};  // command lines that can be pasted, one per line
 };
 
 std::vector<Command>& Commands();

@@ -1,17 +1,58 @@
 // naloctl: the command-line front end over the same model, exchange and link as the GUI.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/Command.h"
 #include "cli/MachineOptions.h"
+#include "exchange/Exchange.h"
+#include "link/Slc.h"
 #include "model/Messages.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "sim/HostedVirtualMachine.h"
 
 namespace nalo::cli {
+
+namespace {
+
+volatile sig_atomic_t caughtSignal = 0;
+
+void WriteToStderr(const char* text) {
+    ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+// The first SIGINT, SIGTERM or SIGHUP while a printer is offline asks the write to stop and bring
+// the printer back online (bounded by the link's time-outs); a second one quits at once.
+// Outside that window there is nothing to undo and the program quits at once.
+void OnTerminatingSignal(int signal) {
+    if (caughtSignal != 0 || !nalo::exchange::InOfflineWindow()) {
+        if (caughtSignal != 0)
+            WriteToStderr("naloctl: quitting at once; the printer may still be offline\n");
+        ::_exit(128 + signal);
+    }
+    caughtSignal = signal;
+    nalo::exchange::RequestStop();
+    WriteToStderr(
+        "naloctl: interrupted; bringing the printer back online first (interrupt "
+        "again to quit at once)\n");
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 std::vector<Command>& Commands() {
     static std::vector<Command> table;
@@ -90,5 +131,21 @@ int main(int argc, char** argv) {
         std::printf("%s", CommandHelp(*c).c_str());
         return kExitDone;
     }
-    return c->run(rest);
+    InstallSignalHandlers();
+    const int status = c->run(rest);
+    const std::string recovered = nalo::exchange::TakeRecoveryNotice();
+    if (!recovered.empty())
+        std::fprintf(stderr, "naloctl: %s\n", recovered.c_str());
+    if (caughtSignal != 0) {
+        std::fprintf(stderr, "naloctl: interrupted; the operation was cut short\n");
+        return 128 + caughtSignal;
+    }
+    const std::string holder = nalo::link::SlcBusyHolder();
+    if (status != kExitDone && !holder.empty()) {
+        // Nothing was wrong with the request: another process had the machine all along.
+        std::fprintf(stderr, "naloctl: %s: the machine is busy: %s has it; try again later\n",
+                     args[0].c_str(), holder.c_str());
+        return kExitBusy;
+    }
+    return status;
 }

@@ -152,17 +152,18 @@ uint16_t FindBidiPrinter(const std::string& port) {
     return 0;
 }
 
-void BidiSetOffline(const std::string& port, bool on) {
+bool BidiSetOffline(const std::string& port, bool on) {
     const BidiBinding& b = Exchange().bidi;
     if (!b.Loaded())
-        return;
+        return false;
     uint8_t reply[64] = {};
     uint32_t replyLen = sizeof reply;
     const uint8_t* packet = on ? kBidiOffline : kBidiOnline;
-    b.sendBidi(b.appHandle, FindBidiPrinter(port), 0, NALO_BIDI_SEND_CODE, reply, &replyLen, packet,
-               sizeof kBidiOffline);
+    const int sent = b.sendBidi(b.appHandle, FindBidiPrinter(port), 0, NALO_BIDI_SEND_CODE, reply,
+                                &replyLen, packet, sizeof kBidiOffline);
     if (on)
         platform::Current().clock->SleepMs(kBidiOfflinePauseMs);
+    return sent == 0;
 }
 
 }  // namespace nalo::exchange

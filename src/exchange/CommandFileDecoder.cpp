@@ -90,10 +90,31 @@ class Decoder {
         }
         if (pendingStart)
             Problem(startOffset, "start packet without a command");
+        CheckEndsOnline(pos);
         return std::move(report_);
     }
 
   private:
+    // A file that changes settings must bring the printer back online at its end: one cut short
+    // (a killed save) would leave a printer offline. The offline file alone is exempt, as it is
+    // always followed by its command file.
+    void CheckEndsOnline(size_t end) {
+        bool changes = false;
+        const CommandFileEntry* last = nullptr;
+        for (const CommandFileEntry& e : report_.entries) {
+            if (e.kind == CommandFileEntry::Kind::Problem)
+                continue;
+            if (e.kind == CommandFileEntry::Kind::Setting ||
+                e.kind == CommandFileEntry::Kind::RestoreDefaults) {
+                changes = true;
+            }
+            last = &e;
+        }
+        if (changes && last->kind != CommandFileEntry::Kind::Online) {
+            Problem(end, "no online request at the end: a printer given this file stays offline");
+        }
+    }
+
     void Problem(size_t offset, std::string text) {
         report_.entries.push_back({CommandFileEntry::Kind::Problem, offset, std::move(text)});
     }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "exchange/Templates.h"
+#include "model/CategoryTree.h"
 #include "model/IniFile.h"
 #include "model/SettingRecords.h"
 #include "model/StringTable.h"
@@ -26,7 +27,6 @@ constexpr size_t kSectionBuffer = 32767;
 constexpr size_t kUnlimited = SIZE_MAX;
 constexpr size_t kMaxReadable = 250;  // a read request of more identifiers exceeds 512 bytes
 constexpr size_t kMaxListItems = 20;
-constexpr size_t kMaxTreeChildren = 10;
 constexpr size_t kNpaNameChars = 69;  // 70-byte buffer
 constexpr size_t kListChars = 254;    // 255-byte buffers of Values, ValueIds and Children
 constexpr size_t kShortChars = 24;    // 25-byte buffers of the toggle, fixed and choice Values
@@ -279,12 +279,12 @@ class Checker {
             Add(node, "NumChildren is " + Num(count) + " but Children names " +
                           Num(static_cast<long long>(names.size())));
         }
-        if (names.size() > kMaxTreeChildren || count > static_cast<int>(kMaxTreeChildren)) {
+        if (names.size() > model::kMaxTreeChildren ||
+            count > static_cast<int>(model::kMaxTreeChildren)) {
             Add(node, "more than 10 children");
         }
-        size_t n = std::min(names.size(), static_cast<size_t>(std::max(count, 0)));
-        names.resize(std::min(n, kMaxTreeChildren));
-        return names;
+        // What the tree pane will show of it, read as the tree pane reads it.
+        return model::TreeChildren(*ini_, node);
     }
 
     void CheckTree() {

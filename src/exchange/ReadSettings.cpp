@@ -40,6 +40,8 @@ int ReadPrinterSettings(const std::string& port, TextTable& currentValues,
     }
     if (r != 0)
         return -1;
+    if (!s.useBidi)
+        BringBackIfLeftOffline(port);
 
     ByteString request = BuildReadRequest(Templates().readTemplates, s.settingIdNames);
     // The link counts a command in 16 bits; a longer request must fail, not go out cut short.

@@ -12,6 +12,7 @@
 #include "link/LinkState.h"
 #include "link/NpaPackets.h"
 #include "link/Slc.h"
+#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -21,22 +22,19 @@ namespace {
 constexpr uint32_t kDeliveryPauseMs = 5000;
 }
 
+namespace {
+int lastWriteError = 0;  // application thread only
+}
+
 int WriteAll(int handle, const uint8_t* data, size_t count, size_t* written) {
-    size_t done = 0;
-    int error = 0;
-    while (done < count) {
-        ssize_t n = ::write(handle, data + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (written)
-        *written = done;
+    const int error = platform::CheckedWrite(handle, data, count, written);
+    if (error != 0)
+        lastWriteError = error;
     return error;
+}
+
+int LastWriteError() {
+    return lastWriteError != 0 ? lastWriteError : EIO;
 }
 
 int SendNPAStart(int handle) {

@@ -14,6 +14,8 @@ int SendNPAStart(int handle);
 
 // Writes all of data; returns 0 or an errno code, with *written the bytes that went out.
 int WriteAll(int handle, const uint8_t* data, size_t count, size_t* written);
+// The errno of the last failed WriteAll (EIO when none failed).
+int LastWriteError();
 
 // What lands in a file per command: the start packet, then the command with its "response
 // requested" bit cleared. Result 0, -3 or -5; the reply is left untouched.

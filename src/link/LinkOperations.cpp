@@ -5,15 +5,18 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "link/DiagnosticLog.h"
 #include "link/FilePort.h"
 #include "link/LinkRegistry.h"
 #include "link/LinkState.h"
+#include "link/OfflineJournal.h"
 #include "link/Slc.h"
 #include "link/UsbDiscovery.h"
 #include "link/UsbReader.h"
 #include "link/UsbTransport.h"
+#include "platform/AtomicFile.h"
 #include "platform/Files.h"
 #include "platform/System.h"
 #include "platform/UsbBus.h"
@@ -38,8 +41,12 @@ void ForgetPortFiles(SlcLinkState& state) {
 
 // Closes the open port without delivering anything (a new port is being opened).
 void DropOpenPort(SlcLinkState& state, bool newPortIsUsb) {
-    if (state.portHandle >= 0)
+    if (state.commandFile) {
+        // A command file never finished: the old file stays as it was.
+        state.commandFile.reset();
+    } else if (state.portHandle >= 0) {
         ::close(state.portHandle);
+    }
     state.portHandle = -1;
     ForgetPortFiles(state);
     state.openPortName.clear();
@@ -84,12 +91,15 @@ int OpenParallelPort(SlcLinkState& state, const std::string& portName) {
 }
 
 int OpenFilePort(SlcLinkState& state, const std::string& portName) {
-    int handle = OpenPortFile(portName, kCommandFileMode);
-    if (handle < 0) {
-        LogMessage(kLogOutline, "SlcOpenPort(FILE) - failed, last error was %d\n", errno);
+    auto file = std::make_unique<platform::AtomicFile>();
+    const int error = file->Open(portName, kCommandFileMode);
+    if (error != 0) {
+        state.lastFileError = error;
+        LogMessage(kLogOutline, "SlcOpenPort(FILE) - failed, last error was %d\n", error);
         return SLC_OPEN_FAIL;
     }
-    state.portHandle = handle;
+    state.portHandle = file->Descriptor();
+    state.commandFile = std::move(file);
     state.openPortName = portName;
     state.SetDevicePath(std::string());
     state.usbDeviceId.clear();
@@ -115,7 +125,67 @@ int OpenUsbPort(SlcLinkState& state, const std::string& portName, bool* logged) 
     return SLC_OK;
 }
 
+// A command file replaces its target only when every write into it succeeded; otherwise the old
+// file stays.
+int CommitCommandFile(SlcLinkState& state) {
+    std::unique_ptr<platform::AtomicFile> file = std::move(state.commandFile);
+    const int error = file->Commit();
+    if (error == 0)
+        return SLC_OK;
+    state.lastFileError = error;
+    LogMessage(kLogOutline, "SlcClosePort(FILE) - %s not saved: %s\n", file->Target().c_str(),
+               platform::ErrorText(error).c_str());
+    return SLC_SEND_WRITEFAIL;
+}
+
+// Who had the machine when the last open gave up waiting. Outlives the link's record, so a front
+// end can still say so after its session ended. Application thread only.
+std::string& BusyHolder() {
+    static std::string* holder = new std::string();
+    return *holder;
+}
+
+// Printer ports (not command files) are talked to by one process of the machine at a time.
+// False when another process kept the machine for the whole wait.
+bool TakeMachine(SlcLinkState& state, const std::string& portName) {
+    BusyHolder().clear();
+    if (state.machineLock || state.platform.stateDir.empty())
+        return true;
+    std::string holder;
+    int error = 0;
+    state.machineLock =
+        platform::MachineLock::Acquire(state.platform.stateDir, LinkClock(),
+                                       platform::MachineLock::kDefaultWaitMs, &holder, &error);
+    if (state.machineLock)
+        return true;
+    if (error != 0) {
+        // A state folder that cannot hold the lock file: go on unguarded rather than refuse
+        // every printer.
+        LogMessage(kLogOutline, "SlcOpenPort(%s) - no machine lock: %s\n", portName.c_str(),
+                   platform::ErrorText(error).c_str());
+        return true;
+    }
+    BusyHolder() = holder;
+    LogMessage(kLogOutline, "SlcOpenPort(%s) - the machine is busy: %s has it\n", portName.c_str(),
+               holder.c_str());
+    return false;
+}
+
 }  // namespace
+
+bool SlcLeftOffline(const std::string& portName) {
+    SlcLinkState& state = LinkState();
+    return IsOpenPort(state, portName) && KindOfPort(portName) == PortKind::Usb &&
+           JournalHasPort(state.platform.stateDir, portName);
+}
+
+std::string SlcBusyHolder() {
+    return BusyHolder();
+}
+
+int SlcLastFileError() {
+    return LinkState().lastFileError;
+}
 
 void SlcInit() {
     SlcLinkState& state = LinkState();
@@ -159,13 +229,17 @@ int SlcOpenPort(const std::string& portName) {
     }
 
     int result = SLC_OPEN_FAIL;
+    if (kind != PortKind::File && !TakeMachine(state, portName))
+        return SLC_OPEN_FAIL;
     if (portName.size() > kMaxPathText) {
         LogMessage(kLogOutline, "SlcOpenPort() - port name longer than %d characters, refused\n",
                    static_cast<int>(kMaxPathText));
     } else if (kind == PortKind::Parallel) {
         result = OpenParallelPort(state, portName);
-        if (result == SLC_OPEN_FAIL)
+        if (result == SLC_OPEN_FAIL) {
+            state.machineLock.reset();
             return result;
+        }
     } else if (kind == PortKind::File) {
         result = OpenFilePort(state, portName);
         if (result == SLC_OPEN_FAIL)
@@ -173,9 +247,13 @@ int SlcOpenPort(const std::string& portName) {
     } else {
         bool logged = false;
         result = OpenUsbPort(state, portName, &logged);
+        if (result == SLC_OPEN_FAIL)
+            state.machineLock.reset();
         if (logged)
             return result;
     }
+    if (result == SLC_OPEN_FAIL)
+        state.machineLock.reset();
     LogMessage(kLogOutline, "SlcOpenPort(%s) - returning %d\n", portName.c_str(), result);
     return result;
 }
@@ -195,7 +273,11 @@ int SlcSendCommand(const std::string& portName, const uint8_t* command, uint16_t
     if (KindOfPort(portName) == PortKind::Usb) {
         return UsbSendCommand(state.DevicePath(), command, commandLength, reply, replyLength);
     }
-    return FileSendCommand(state.portHandle, command, commandLength, reply, replyLength);
+    const int result =
+        FileSendCommand(state.portHandle, command, commandLength, reply, replyLength);
+    if (state.commandFile && result != SLC_OK && result != SLC_SEND_TOOLARGE)
+        state.commandFile->MarkFailed(LastWriteError());
+    return result;
 }
 
 int SlcClosePort(const std::string& portName) {
@@ -207,6 +289,7 @@ int SlcClosePort(const std::string& portName) {
         return SLC_OK;
     }
     const PortKind kind = KindOfPort(portName);
+    int result = SLC_OK;
     if (kind == PortKind::Parallel) {
         if (state.portHandle >= 0)
             ::close(state.portHandle);
@@ -225,6 +308,8 @@ int SlcClosePort(const std::string& portName) {
     } else if (kind == PortKind::Usb) {
         RequestReaderStop(state);
         state.slots.Clear();
+    } else if (state.commandFile) {
+        result = CommitCommandFile(state);
     } else if (state.portHandle >= 0) {
         ::close(state.portHandle);
     }
@@ -233,7 +318,8 @@ int SlcClosePort(const std::string& portName) {
     if (kind == PortKind::Usb)
         state.SetDevicePath(std::string());
     state.usbDeviceId.clear();
-    return SLC_OK;
+    state.machineLock.reset();
+    return result;
 }
 
 void SlcShutdown() {
@@ -248,9 +334,15 @@ void SlcShutdown() {
 void SlcEnd() {
     SlcLinkState& state = LinkState();
     StopReaderAndJoin(state);
-    if (state.portHandle >= 0)
+    if (state.commandFile)
+        state.commandFile.reset();  // unfinished: its descriptor goes with it, the target stays
+    else if (state.portHandle >= 0)
         ::close(state.portHandle);
     state.Reset();
+}
+
+void SlcSetAlertHandler(std::function<void(const uint8_t* alert, uint32_t length)> handler) {
+    LinkState().alertHandler = std::move(handler);
 }
 
 void SlcResetForTests() {

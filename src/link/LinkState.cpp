@@ -26,6 +26,10 @@ void SlcLinkState::Reset() {
     offlineFileName.clear();
     tempCounter = kFirstTempCounter;
     usbDeviceId.clear();
+    commandFile.reset();
+    lastFileError = 0;
+    machineLock.reset();
+    alertHandler = nullptr;
     log.Clear();
     slots.Reset();
     {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "link/DiagnosticLog.h"
 #include "link/ResponseSlots.h"
+#include "platform/AtomicFile.h"
+#include "platform/MachineLock.h"
 #include "platform/Platform.h"
 
 namespace nalo::link {
@@ -40,6 +43,10 @@ struct ReaderControl {
     std::thread thread;          // G_hReadThread; touched by the application thread only
 };
 
+// Receives an alert (0xF0 to 0xFE) that arrived while a command awaited its reply; called on
+// the application thread, inside that wait.
+using AlertHandler = std::function<void(const uint8_t* alert, uint32_t length)>;
+
 struct SlcLinkState {
     // Application thread only, unless noted.
     bool initialised = false;
@@ -52,6 +59,14 @@ struct SlcLinkState {
     std::string offlineFileName;
     unsigned tempCounter = kFirstTempCounter;
     std::string usbDeviceId;
+    // A file port's command file, built beside its target and renamed over it on close only when
+    // every write into it succeeded.
+    std::unique_ptr<platform::AtomicFile> commandFile;
+    int lastFileError = 0;  // errno of the last command or offline file that was not saved
+    // Held from opening a printer port until it closes, so no other process talks to the
+    // machine's printers in between.
+    std::unique_ptr<platform::MachineLock> machineLock;
+    AlertHandler alertHandler;  // who handles alerts that are nobody's reply (may be empty)
 
     DiagnosticLog log;     // any thread
     ResponseSlots slots;   // reader and waiter

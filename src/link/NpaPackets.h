@@ -22,6 +22,8 @@ constexpr uint8_t kNpaAlertFirst = 0xF0;
 constexpr uint8_t kNpaAlertLast = 0xFE;
 constexpr uint8_t kNpaAlertIgnored = 0xFF;
 constexpr uint8_t kNpaOfflineCommand = 0xE0;
+// The alert by which a printer reports its offline state (the first of the alert codes).
+constexpr uint8_t kNpaOfflineAlert = 0xF0;
 
 // The largest command the link accepts.
 constexpr size_t kMaxCommandLength = 512;

@@ -11,9 +11,11 @@
 #include "link/FilePort.h"
 #include "link/LinkState.h"
 #include "link/NpaPackets.h"
+#include "link/OfflineJournal.h"
 #include "link/Slc.h"
 #include "link/UsbDiscovery.h"
 #include "link/UsbTransport.h"
+#include "platform/AtomicFile.h"
 #include "platform/UsbBus.h"
 
 namespace nalo::link {
@@ -69,7 +71,9 @@ int UsbOffline(const std::string& devicePath, uint8_t offline) {
 
     uint8_t received[kOfflineReplyCapacity];
     uint32_t length = sizeof received;
-    int result = UsbGetResponse(received, &length, request[kNpaCommandOffset]);
+    // Either the reply or the offline alert may come first; other alerts are not the answer.
+    int result =
+        UsbAwaitAnswer(received, &length, AwaitedAnswer{kNpaOfflineCommand, kNpaOfflineAlert});
     if (result != SLC_OK)
         return result;
     if (length <= kNpaCommandOffset)
@@ -83,21 +87,22 @@ int UsbOffline(const std::string& devicePath, uint8_t offline) {
             return Rejected(received, length);
         }
         uint32_t alertLength = sizeof received;
-        int second = UsbGetResponse(received, &alertLength, request[kNpaCommandOffset]);
+        int second = UsbAwaitAnswer(received, &alertLength,
+                                    AwaitedAnswer{kNpaOfflineAlert, kNpaOfflineAlert});
         LogMessage(kLogTrace, "UsbOffline(): waiting for the alert returned %d\n", second);
         // A failed wait leaves the reply in the buffer.
         if (second == SLC_OK)
             length = alertLength;
         return StateVerdict(received, length, offline);
     }
-    if (received[kNpaCommandOffset] == kNpaAlertFirst) {
+    if (received[kNpaCommandOffset] == kNpaOfflineAlert) {
         // The alert came first and must show the requested state; the reply that follows is
         // read as in the other order: ninth byte 1 means the request was taken.
         if (StateVerdict(received, length, offline) != SLC_OK)
             return SLC_OFFLINE_REJECTED;
         uint8_t replyBytes[kOfflineReplyCapacity];
         uint32_t replyLength = sizeof replyBytes;
-        int second = UsbGetResponse(replyBytes, &replyLength, request[kNpaCommandOffset]);
+        int second = UsbGetResponse(replyBytes, &replyLength, kNpaOfflineCommand);
         LogMessage(kLogTrace, "UsbOffline(): waiting for the reply returned %d\n", second);
         // Without a reply the alert, which showed the requested state, stands.
         if (second != SLC_OK)
@@ -125,7 +130,10 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
         if (!offline) {
             if (state.portHandle < 0)
                 return SLC_OPEN_FAIL;
-            return FileOffline(state.portHandle, offline);
+            const int result = FileOffline(state.portHandle, offline);
+            if (state.commandFile && result != SLC_OK)
+                state.commandFile->MarkFailed(LastWriteError());
+            return result;
         }
         const std::string& base =
             kind == PortKind::Parallel ? state.tempFileName : state.openPortName;
@@ -139,14 +147,36 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
             return SLC_OPEN_FAIL;
         }
         state.offlineFileName = offlineFile;
-        int handle = OpenPortFile(offlineFile, 0644);
-        if (handle < 0)
+        // Written whole or not at all, like the command file beside it.
+        platform::AtomicFile file;
+        int error = file.Open(offlineFile, 0644);
+        if (error != 0) {
+            state.lastFileError = error;
+            if (state.commandFile)
+                state.commandFile->MarkFailed(error);
             return SLC_OPEN_FAIL;
-        int result = FileOffline(handle, offline);
-        ::close(handle);
+        }
+        int result = FileOffline(file.Descriptor(), offline);
+        if (result != SLC_OK)
+            state.lastFileError = LastWriteError();
+        if (result == SLC_OK) {
+            error = file.Commit();
+            if (error != 0) {
+                state.lastFileError = error;
+                result = SLC_OFFLINE_FAIL;
+            }
+        }
+        // A command file is never saved without the offline file that goes before it.
+        if (result != SLC_OK && state.commandFile)
+            state.commandFile->MarkFailed(state.lastFileError);
         return result;
     }
 
+    // From here the printer may go offline: a process killed before it is online again leaves
+    // the port in the journal for the next run.
+    const std::string& stateDir = state.platform.stateDir;
+    if (offline)
+        JournalAddPort(stateDir, portName);
     uint8_t reply[kOfflineReplyCapacity];
     uint32_t replyLength = sizeof reply;
     LogMessage(kLogOutline, "SlcOffline(%s, %s) - registering for offline alert\n",
@@ -158,6 +188,8 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
                    "SlcOffline(%s, %s) - SlcSendCommand() failed with error code %d (we couldn't "
                    "register for the offline alert)\n",
                    portName.c_str(), word, result);
+        if (offline)
+            JournalRemovePort(stateDir, portName);  // no request went out
         return SLC_OFFLINE_FAIL;
     }
     LogMessage(kLogOutline,
@@ -168,8 +200,15 @@ int SlcOffline(const std::string& portName, uint8_t offline) {
     if (result != SLC_OK) {
         LogMessage(kLogOutline, "SlcOffline(%s, %s) - Offline() failed with error code %d\n",
                    portName.c_str(), word, result);
+        // A refused request left the printer as it was; a request not written changed nothing.
+        if (offline && (result == SLC_OFFLINE_REJECTED || result == SLC_OPEN_FAIL ||
+                        result == SLC_OFFLINE_FAIL)) {
+            JournalRemovePort(stateDir, portName);
+        }
         return result;
     }
+    if (!offline)
+        JournalRemovePort(stateDir, portName);
     LogMessage(kLogOutline, "SlcOffline(%s, %s) - deregistering for offline alert\n",
                portName.c_str(), word);
     replyLength = sizeof reply;

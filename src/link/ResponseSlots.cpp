@@ -19,6 +19,7 @@ int ResponseSlots::Store(const uint8_t* data, size_t length) {
             std::memcpy(slot.data.data(), data, length);
             slot.length = static_cast<uint32_t>(length);
         }
+        slot.order = ++stored_;
         return i;
     }
     return -1;
@@ -86,6 +87,33 @@ ResponseSlots::Taken ResponseSlots::TakeLatest(std::array<uint8_t, kReplySlotSiz
         *discarded = found > 1 ? found - 1 : 0;
     if (taken != Taken::Nothing)
         ++deliveries_;
+    std::lock_guard<std::mutex> semLock(semMutex_);
+    claimed_ = false;
+    UpdateClockHold();
+    return taken;
+}
+
+ResponseSlots::Taken ResponseSlots::TakeOldest(std::array<uint8_t, kReplySlotSize>& out,
+                                               uint32_t* length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* oldest = nullptr;
+    for (Slot& slot : slots_) {
+        if (slot.length != 0 && (!oldest || slot.order < oldest->order))
+            oldest = &slot;
+    }
+    Taken taken = Taken::Nothing;
+    if (oldest) {
+        if (oldest->length == kOversizeMarker) {
+            taken = Taken::Oversize;
+            *length = 0;
+        } else {
+            taken = Taken::Item;
+            std::memcpy(out.data(), oldest->data.data(), oldest->length);
+            *length = oldest->length;
+        }
+        oldest->length = 0;
+        ++deliveries_;
+    }
     std::lock_guard<std::mutex> semLock(semMutex_);
     claimed_ = false;
     UpdateClockHold();

@@ -40,6 +40,10 @@ class ResponseSlots {
     // *discarded counts the others.
     Taken TakeLatest(std::array<uint8_t, kReplySlotSize>& out, uint32_t* length, int* discarded);
 
+    // Waiter: empties the filled slot that was stored first and copies its content; the other
+    // slots keep theirs for the next take. Nothing when every slot is empty.
+    Taken TakeOldest(std::array<uint8_t, kReplySlotSize>& out, uint32_t* length);
+
     // Empties the slots (a USB port closes).
     void Clear();
     // Empties the slots and sets the semaphore count to 0 (a fresh link).
@@ -52,12 +56,14 @@ class ResponseSlots {
   private:
     struct Slot {
         uint32_t length = 0;  // 0 empty, kOversizeMarker, or 1..kReplySlotSize
+        uint64_t order = 0;   // when it was stored: a freed low slot may hold a newer item
         std::array<uint8_t, kReplySlotSize> data{};
     };
 
     mutable std::mutex mutex_;  // G_hResponseMutex: guards slots_
     std::array<Slot, kSlotCount> slots_;
     uint64_t deliveries_ = 0;  // guarded by mutex_
+    uint64_t stored_ = 0;      // guarded by mutex_: items stored so far, the slots' order
 
     // Holds the waiter's clock while an announced item has a waiter and is not taken yet, so a
     // test clock cannot time the waiter out in between. semMutex_ held.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace nalo::link {
@@ -27,9 +28,22 @@ int SlcOpenPort(const std::string& portName);
 // (replyLength in: capacity, out: reply length).
 int SlcSendCommand(const std::string& portName, const uint8_t* command, uint16_t commandLength,
                    uint8_t* reply, uint32_t* replyLength);
+// A file port's command file replaces its target here, only when every write into it succeeded;
+// otherwise the old file stays and the result is SLC_SEND_WRITEFAIL (SlcLastFileError says why).
 int SlcClosePort(const std::string& portName);
+// True when an earlier process took the printer on portName (open) offline and never brought it
+// online again (it was killed in between): the caller brings it online before anything else.
+bool SlcLeftOffline(const std::string& portName);
+// Who had the machine when the last SlcOpenPort gave up waiting for it (a printer port is opened
+// by one process of the machine at a time); empty when that was not why it failed.
+std::string SlcBusyHolder();
+// The errno of the last command file or offline file that could not be saved.
+int SlcLastFileError();
 void SlcShutdown();
 int SlcOffline(const std::string& portName, uint8_t offline);
+// Who receives the alerts (0xF0 to 0xFE) that arrive while a command awaits its reply; they are
+// never taken as that reply. Empty: they are only logged.
+void SlcSetAlertHandler(std::function<void(const uint8_t* alert, uint32_t length)> handler);
 
 // The end of the link's use of the platform context in force: stops and joins any reader thread,
 // closes any open descriptor (nothing is delivered to a parallel port) and returns the link to its

@@ -68,30 +68,47 @@ int UsbSendCommand(const std::string& devicePath, const uint8_t* command, uint16
     return SLC_OK;
 }
 
+namespace {
+
+// Hands an alert that is nobody's reply to the link's alert handler.
+void PassOnAlert(const uint8_t* alert, uint32_t length) {
+    LogMessage(kLogTrace, "UsbGetResponse() - alert %02X is not the reply, passed on\n",
+               alert[kNpaCommandOffset]);
+    const AlertHandler& handler = LinkState().alertHandler;
+    if (handler)
+        handler(alert, length);
+}
+
+}  // namespace
+
 int AwaitResponse(ResponseSlots& slots, platform::Clock& clock, uint32_t waitMs, uint8_t* reply,
-                  uint32_t* replyLength) {
+                  uint32_t* replyLength, AwaitedAnswer awaited) {
     std::array<uint8_t, kReplySlotSize> item;
     uint32_t itemLength = 0;
+    // Alerts and stray replies do not buy more time: a printer that chatters without answering
+    // still times out.
+    const uint64_t deadline = clock.NowMs() + waitMs;
     for (;;) {
-        if (!slots.WaitSignal(clock, waitMs)) {
-            if (replyLength)
-                *replyLength = 0;
-            LogMessage(kLogTrace,
-                       "UsbGetResponse() - RESPONSE_WAIT_TIMEOUT occured after %d ms, returning "
-                       "SLC_SEND_READFAIL\n",
-                       static_cast<int>(waitMs));
-            return SLC_SEND_READFAIL;
-        }
-        int discarded = 0;
-        ResponseSlots::Taken taken = slots.TakeLatest(item, &itemLength, &discarded);
-        if (discarded > 0) {
-            LogMessage(kLogTrace, "UsbGetResponse() - %d earlier item(s) discarded\n", discarded);
-        }
+        ResponseSlots::Taken taken = slots.TakeOldest(item, &itemLength);
         if (taken == ResponseSlots::Taken::Nothing) {
-            LogMessage(kLogTrace,
-                       "UsbGetResponse() - Since LookAgain is true, we will look for a "
-                       "response\n");
-            continue;
+            const uint64_t now = clock.NowMs();
+            const uint32_t left = now < deadline ? static_cast<uint32_t>(deadline - now) : 0;
+            if (left == 0 || !slots.WaitSignal(clock, left)) {
+                if (replyLength)
+                    *replyLength = 0;
+                LogMessage(kLogTrace,
+                           "UsbGetResponse() - RESPONSE_WAIT_TIMEOUT occured after %d ms, "
+                           "returning SLC_SEND_READFAIL\n",
+                           static_cast<int>(waitMs));
+                return SLC_SEND_READFAIL;
+            }
+            taken = slots.TakeOldest(item, &itemLength);
+            if (taken == ResponseSlots::Taken::Nothing) {
+                LogMessage(kLogTrace,
+                           "UsbGetResponse() - Since LookAgain is true, we will look for a "
+                           "response\n");
+                continue;
+            }
         }
         if (taken == ResponseSlots::Taken::Oversize) {
             // The reply did not fit a slot; it is lost whatever the caller's capacity.
@@ -99,6 +116,18 @@ int AwaitResponse(ResponseSlots& slots, platform::Clock& clock, uint32_t waitMs,
             if (replyLength)
                 *replyLength = 0;
             return SLC_SEND_OVERFLOW;
+        }
+        const uint8_t code = itemLength > kNpaCommandOffset ? item[kNpaCommandOffset] : 0;
+        if (!awaited.Matches(code)) {
+            if (code >= kNpaAlertFirst && code <= kNpaAlertLast) {
+                PassOnAlert(item.data(), itemLength);
+            } else {
+                LogMessage(kLogTrace,
+                           "UsbGetResponse() - a reply to command %02X while awaiting %02X, "
+                           "dropped\n",
+                           code, awaited.code);
+            }
+            continue;
         }
         if (!reply || !replyLength)
             return SLC_OK;
@@ -116,11 +145,17 @@ int AwaitResponse(ResponseSlots& slots, platform::Clock& clock, uint32_t waitMs,
     }
 }
 
-int UsbGetResponse(uint8_t* reply, uint32_t* replyLength, uint8_t command) {
+int UsbAwaitAnswer(uint8_t* reply, uint32_t* replyLength, AwaitedAnswer awaited) {
     SlcLinkState& state = LinkState();
-    LogMessage(kLogTrace, "UsbGetResponse() - waiting for the reply to command %02X\n", command);
+    LogMessage(kLogTrace, "UsbGetResponse() - waiting for the reply to command %02X\n",
+               awaited.code);
     EnsureReader(state);
-    return AwaitResponse(state.slots, LinkClock(), state.responseWaitMs, reply, replyLength);
+    return AwaitResponse(state.slots, LinkClock(), state.responseWaitMs, reply, replyLength,
+                         awaited);
+}
+
+int UsbGetResponse(uint8_t* reply, uint32_t* replyLength, uint8_t command) {
+    return UsbAwaitAnswer(reply, replyLength, AwaitedAnswer::ReplyTo(command));
 }
 
 }  // namespace nalo::link

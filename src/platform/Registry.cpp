@@ -1,6 +1,8 @@
 // REGEDIT4 registry store.
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace nalo::platform {
 
@@ -69,26 +72,63 @@ std::string DirOf(const std::string& path) {
 
 namespace regfile {
 
+// A line of the file holds one value: line breaks and other control characters in a name or a
+// text (a folder name may have them) are written as escapes, so that they read back the same.
 std::string EscapeString(std::string_view s) {
     std::string r;
     r.reserve(s.size() + 2);
     for (char c : s) {
-        if (c == '\\' || c == '"')
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
             r.push_back('\\');
-        r.push_back(c);
+            r.push_back(c);
+        } else if (c == '\n') {
+            r += "\\n";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            r += hex;
+        } else {
+            r.push_back(c);
+        }
     }
     return r;
 }
 
+namespace {
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
 std::optional<std::string> UnescapeString(std::string_view q) {
     std::string r;
     for (size_t i = 0; i < q.size(); ++i) {
-        if (q[i] == '\\') {
-            if (i + 1 >= q.size())
-                return std::nullopt;
-            r.push_back(q[++i]);
-        } else {
+        if (q[i] != '\\') {
             r.push_back(q[i]);
+            continue;
+        }
+        if (i + 1 >= q.size())
+            return std::nullopt;
+        const char e = q[++i];
+        if (e == 'n') {
+            r.push_back('\n');
+        } else if (e == 'r') {
+            r.push_back('\r');
+        } else if (e == 'x' && i + 2 < q.size() && HexValue(q[i + 1]) >= 0 &&
+                   HexValue(q[i + 2]) >= 0) {
+            r.push_back(static_cast<char>(HexValue(q[i + 1]) << 4 | HexValue(q[i + 2])));
+            i += 2;
+        } else {
+            r.push_back(e);  // \\ and \" and, as before, any other escaped character itself
         }
     }
     return r;
@@ -114,6 +154,7 @@ void Registry::LoadIfChanged() const {
     struct stat st {};
     if (stat(path_.c_str(), &st) != 0) {
         keys_.clear();
+        problem_.clear();
         stamp_ = Stamp{};
         return;
     }
@@ -124,34 +165,51 @@ void Registry::LoadIfChanged() const {
 
     std::ifstream in(path_, std::ios::binary);
     std::vector<Key> keys;
+    // Key and value look-ups by name while reading, so a large file reads in linear time.
+    std::unordered_map<std::string, size_t> keyIndex;
+    std::vector<std::unordered_map<std::string, size_t>> valueIndex;
+    std::string problem;
+    auto complain = [&](size_t lineNumber, const std::string& what) {
+        if (problem.empty())
+            problem = path_ + " line " + std::to_string(lineNumber) + ": " + what;
+    };
+    auto keyAt = [&](const std::string& path) {
+        const std::string normalised = Upper(path);
+        auto found = keyIndex.find(normalised);
+        if (found != keyIndex.end())
+            return found->second;
+        keys.push_back(Key{path, {}});
+        valueIndex.emplace_back();
+        keyIndex.emplace(normalised, keys.size() - 1);
+        return keys.size() - 1;
+    };
     std::string line;
-    Key* current = nullptr;
+    size_t lineNumber = 0;
+    size_t current = SIZE_MAX;
     while (std::getline(in, line)) {
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty() || line[0] == ';')
+        if (line.empty() || line[0] == ';' || (lineNumber == 1 && line == "REGEDIT4"))
             continue;
         if (line[0] == '[') {
             auto close = line.rfind(']');
-            if (close == std::string::npos)
+            if (close == std::string::npos || close < 2) {
+                complain(lineNumber, "a key line without its closing bracket");
+                current = SIZE_MAX;
                 continue;
+            }
             std::string p = StripKey(line.substr(1, close - 1));
             // A key implies its parents, as an imported .reg file creates them.
-            for (size_t cut = p.find('\\'); cut != std::string::npos; cut = p.find('\\', cut + 1)) {
-                std::string parent = p.substr(0, cut);
-                if (FindKey(keys, Upper(parent)) < 0)
-                    keys.push_back(Key{parent, {}});
-            }
-            int idx = FindKey(keys, Upper(p));
-            if (idx < 0) {
-                keys.push_back(Key{p, {}});
-                idx = static_cast<int>(keys.size()) - 1;
-            }
-            current = &keys[static_cast<size_t>(idx)];
+            for (size_t cut = p.find('\\'); cut != std::string::npos; cut = p.find('\\', cut + 1))
+                keyAt(p.substr(0, cut));
+            current = keyAt(p);
             continue;
         }
-        if (!current)
+        if (current == SIZE_MAX) {
+            complain(lineNumber, "a value before any key");
             continue;
+        }
         // "name"=value  or @=value
         Value v;
         size_t pos = 0;
@@ -165,40 +223,67 @@ void Registry::LoadIfChanged() const {
                     raw.push_back(line[i++]);
                 raw.push_back(line[i++]);
             }
-            if (i >= line.size())
+            auto name = i < line.size() ? regfile::UnescapeString(raw) : std::nullopt;
+            if (!name) {
+                complain(lineNumber, "a value name without its closing quote");
                 continue;
-            auto name = regfile::UnescapeString(raw);
-            if (!name)
-                continue;
+            }
             v.name = *name;
             pos = i + 1;
         } else {
+            complain(lineNumber, "neither a key, a value nor a comment");
             continue;
         }
-        if (pos >= line.size() || line[pos] != '=')
+        if (pos >= line.size() || line[pos] != '=') {
+            complain(lineNumber, "no '=' after the value name");
             continue;
+        }
         std::string data = line.substr(pos + 1);
-        if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
-            auto text = regfile::UnescapeString(std::string_view(data).substr(1, data.size() - 2));
-            if (!text)
+        if (!data.empty() && data.front() == '"') {
+            auto text =
+                data.size() >= 2 && data.back() == '"'
+                    ? regfile::UnescapeString(std::string_view(data).substr(1, data.size() - 2))
+                    : std::nullopt;
+            if (!text) {
+                complain(lineNumber, "a text without its closing quote");
                 continue;
+            }
             v.text = *text;
         } else if (data.size() > 6 && IEquals(std::string_view(data).substr(0, 6), "dword:")) {
+            const std::string digits = data.substr(6);
+            if (digits.size() > 8 ||
+                digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                complain(lineNumber,
+                         "'" + data + "' is not a dword (dword: and 1 to 8 hex digits)");
+                continue;
+            }
             v.isDword = true;
-            v.dword = static_cast<uint32_t>(std::strtoul(data.c_str() + 6, nullptr, 16));
+            v.dword = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+        } else if (data.size() > 4 && IEquals(std::string_view(data).substr(0, 3), "hex")) {
+            v.keptLine = line;  // a type the system does not use: kept as it is
         } else {
-            continue;  // other types are not used by the system; left out
+            complain(lineNumber, "'" + data + "' is neither a quoted text nor a dword");
+            continue;
         }
-        auto existing = std::find_if(current->values.begin(), current->values.end(),
-                                     [&](const Value& x) { return IEquals(x.name, v.name); });
-        if (existing != current->values.end()) {
-            *existing = v;
+        auto& names = valueIndex[current];
+        const std::string upperName = Upper(v.name);
+        auto existing = names.find(upperName);
+        if (existing != names.end()) {
+            keys[current].values[existing->second] = v;
         } else {
-            current->values.push_back(v);
+            names.emplace(upperName, keys[current].values.size());
+            keys[current].values.push_back(v);
         }
     }
     keys_ = std::move(keys);
+    problem_ = problem;
     stamp_ = Stamp{mtimeNs, static_cast<long long>(st.st_size), st.st_ino};
+}
+
+std::string Registry::Problem() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    LoadIfChanged();
+    return problem_;
 }
 
 RegStatus Registry::Save(const std::vector<Key>& keys) {
@@ -215,6 +300,10 @@ RegStatus Registry::Save(const std::vector<Key>& keys) {
             } else {
                 out << '"' << regfile::EscapeString(v.name) << '"';
             }
+            if (!v.keptLine.empty()) {
+                out << v.keptLine << "\r\n";
+                continue;
+            }
             if (v.isDword) {
                 char buf[16];
                 std::snprintf(buf, sizeof buf, "%08x", v.dword);
@@ -225,32 +314,11 @@ RegStatus Registry::Save(const std::vector<Key>& keys) {
         }
     }
     const std::string text = out.str();
-    std::string tmp = path_ + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
-    if (fd < 0)
-        return errno == EACCES || errno == EPERM || errno == EROFS ? RegStatus::AccessDenied
-                                                                   : RegStatus::IoError;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return RegStatus::IoError;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return RegStatus::IoError;
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return RegStatus::IoError;
-    }
-    return RegStatus::Ok;
+    const int failed = WriteFileAtomically(path_, text, kFileMode);
+    if (failed == 0)
+        return RegStatus::Ok;
+    return failed == EACCES || failed == EPERM || failed == EROFS ? RegStatus::AccessDenied
+                                                                  : RegStatus::IoError;
 }
 
 bool Registry::Writable() const {
@@ -272,8 +340,11 @@ RegStatus Registry::Mutate(const std::function<RegStatus(std::vector<Key>&)>& ch
         ::flock(lockFd, LOCK_EX);
     stamp_ = Stamp{};  // always start from what is on disk now
     LoadIfChanged();
+    RegStatus st = RegStatus::IoError;
     std::vector<Key> keys = keys_;
-    RegStatus st = change(keys);
+    // A file that did not parse is never rewritten: what did not parse would be lost.
+    if (problem_.empty())
+        st = change(keys);
     if (st == RegStatus::Ok) {
         st = Save(keys);
         if (st == RegStatus::Ok) {
@@ -339,7 +410,7 @@ RegStatus Registry::ReadDword(std::string_view key, std::string_view name, uint3
         return RegStatus::NotFound;
     for (const auto& v : keys_[static_cast<size_t>(k)].values) {
         if (IEquals(v.name, name)) {
-            if (!v.isDword)
+            if (!v.isDword || !v.keptLine.empty())
                 return RegStatus::WrongType;
             out = v.dword;
             return RegStatus::Ok;
@@ -357,7 +428,7 @@ RegStatus Registry::ReadString(std::string_view key, std::string_view name,
         return RegStatus::NotFound;
     for (const auto& v : keys_[static_cast<size_t>(k)].values) {
         if (IEquals(v.name, name)) {
-            if (v.isDword)
+            if (v.isDword || !v.keptLine.empty())
                 return RegStatus::WrongType;
             out = v.text;
             return RegStatus::Ok;

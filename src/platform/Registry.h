@@ -56,6 +56,11 @@ class Registry {
     // Whether this process may change the store (file writable, or folder writable when absent).
     bool Writable() const;
 
+    // What is wrong with the file as it stands ("FILE line N: PROBLEM"), or "" when it parsed. A
+    // file with a problem is read as far as it goes but never rewritten: a change then fails
+    // with IoError, so that a hand edit is not silently dropped.
+    std::string Problem() const;
+
     // Mode given to a newly created store file: read-write for the owner, read for everyone else
     // (never world-writable).
     static constexpr unsigned kFileMode = 0644;
@@ -66,6 +71,9 @@ class Registry {
         bool isDword = false;
         uint32_t dword = 0;
         std::string text;
+        // A value of a type the system does not use (hex:, hex(7): ...): kept as its line, written
+        // back unchanged, never read as a string or number.
+        std::string keptLine;
     };
     struct Key {
         std::string path;  // without the hive, original spelling
@@ -82,6 +90,7 @@ class Registry {
     std::string path_;
     mutable std::mutex mutex_;
     mutable std::vector<Key> keys_;
+    mutable std::string problem_;  // guarded by mutex_: the first problem of the loaded file
     mutable struct Stamp {
         long long mtimeNs = -1;
         long long size = -1;

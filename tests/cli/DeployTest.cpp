@@ -67,7 +67,7 @@ class DeployTest : public ::testing::Test {
     }
 
     // Runs naloctl from / with the Linux backends pointed at the fake driver tree.
-    RunResult Run(std::vector<std::string> args) {
+    RunResult Run(std::vector<std::string> args, const std::string& cupsServer = "") {
         const std::string outPath = dir + "/stdout", errPath = dir + "/stderr";
         std::string exe = NALO_BIN_DIR "/naloctl";
         const pid_t pid = fork();
@@ -80,6 +80,8 @@ class DeployTest : public ::testing::Test {
             setenv("NALO_SYSFS_ROOT", tree.Sys().c_str(), 1);
             setenv("NALO_DEV_ROOT", tree.Dev().c_str(), 1);
             setenv("NALO_STATE_DIR", (dir + "/state").c_str(), 1);
+            if (!cupsServer.empty())
+                setenv("CUPS_SERVER", cupsServer.c_str(), 1);
             std::vector<char*> argv = {exe.data()};
             for (auto& a : args)
                 argv.push_back(a.data());
@@ -197,6 +199,17 @@ TEST_F(DeployTest, RefusedFilesAndWrongArgumentsSendNothing) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(TonerDarkness("USB001"), "7");
+}
+
+TEST_F(DeployTest, ASchedulerThatDoesNotAnswerIsReportedForEachQueue) {
+    const std::string nowhere = dir + "/no-cupsd.sock";
+    RunResult r = Run({"deploy", commandFile, "--queue", "Front,Back"}, nowhere);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Front: the print scheduler did not answer"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Back: the print scheduler did not answer"), std::string::npos) << r.out;
+    r = Run({"deploy", commandFile, "--all"}, nowhere);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the print scheduler did not answer"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -182,8 +182,16 @@ TEST_F(NaloctlProgram, ItemsOutsideTheModelAreRefusedByEveryCommand) {
         }
     }
     EXPECT_TRUE(CwdListing().empty());
-    // The probe and settings read of save-from-printer may reach the printer; no write may.
-    EXPECT_EQ(Wire().find("E0B2"), std::string::npos) << Wire();
+    // The probe and settings read of save-from-printer may reach the printer; no write (E0 B2
+    // with 03) may.
+    EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
+
+    // set and apply word a refusal the same way.
+    const std::string item = std::string(kToner) + "=256";
+    CliResult viaApply = Naloctl({"apply", "USB001", item, "--virtual", "VM"});
+    CliResult viaSet = Naloctl({"set", item, "--virtual", "VM", "--printer", kKey, "--yes"});
+    EXPECT_EQ(viaSet.status, viaApply.status);
+    EXPECT_NE(viaSet.err.find(viaApply.err), std::string::npos) << viaSet.err << viaApply.err;
 
     // compose refuses the same items and still prints the good ones.
     CliResult composed = Naloctl({"compose", "--model", NALO_SOURCE_DIR "/cfg/corvane_q380.ini",
@@ -217,6 +225,19 @@ TEST_F(NaloctlProgram, DecodeFlagsValuesOutsideTheRange) {
     EXPECT_EQ(bad.status, 65) << bad.out;
     EXPECT_NE(bad.out.find("QUALITY.TONERDARKNESS expects a number from 0 to 9"), std::string::npos)
         << bad.out;
+
+    // Files that are no command files: bad input data, each flaw named with its offset.
+    const std::vector<std::string> broken = {
+        bytes.substr(0, bytes.size() - 3),  // cut off inside the last packet
+        "plain text, no packets",
+        std::string("\xA5\x00\x02\x40", 4),
+    };
+    for (const auto& content : broken) {
+        std::ofstream(cwd / "t.npa", std::ios::binary | std::ios::trunc) << content;
+        CliResult r = Naloctl({"decode", "t.npa", "--virtual", "VM"});
+        EXPECT_EQ(r.status, 65) << r.out;
+        EXPECT_NE(r.out.find("error at offset "), std::string::npos) << r.out;
+    }
 }
 
 // One rule for both save commands: an existing file (offline.npa included) is replaced only with
@@ -270,13 +291,18 @@ TEST_F(NaloctlProgram, SavesReplaceFilesOnlyWithYes) {
     }
     EXPECT_TRUE(CwdListing().empty());
 
-    // A folder that cannot be written: the file cannot be created.
+    // A folder that cannot be written: the file cannot be created. (Permissions do not stop the
+    // superuser; a folder of the kernel's process table stops everyone.)
+    std::string folder = "/proc";
     if (geteuid() != 0) {
         fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::remove);
-        CliResult r = Naloctl({"save", "s.npa", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM"});
-        EXPECT_EQ(r.status, 73) << r.err;
-        fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::add);
+        folder = cwd.string();
     }
+    CliResult r =
+        Naloctl({"save", folder + "/s.npa", "SETUP.ENERGYCONSERVE=ON", "--virtual", "VM"});
+    EXPECT_EQ(r.status, 73) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + folder + "/s.npa"), std::string::npos) << r.err;
+    fs::permissions(cwd, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // An unknown --printer names the printers there are, also when only the letter case is wrong.
@@ -378,7 +404,12 @@ TEST_F(NaloctlProgram, SilentOrBrokenPrinterGivesStatus2) {
         EXPECT_EQ(read.status, 2) << fault << "\n" << read.err;
         CliResult ports = Naloctl({"ports", "USB001", "--virtual", "VM"});
         EXPECT_EQ(ports.status, 2) << fault << "\n" << ports.out << ports.err;
+        CliResult apply =
+            Naloctl({"apply", "USB001", std::string(kToner) + "=2", "--virtual", "VM"});
+        EXPECT_EQ(apply.status, 2) << fault << "\n" << apply.out << apply.err;
+        EXPECT_NE(apply.err.find("nothing was sent"), std::string::npos) << apply.err;
     }
+    EXPECT_EQ(Wire().find(" 50 E0 B2 03 "), std::string::npos) << Wire();
 }
 
 // One exit-status table: --help shows it, every command's help shows it with usage, options and
@@ -424,7 +455,7 @@ TEST_F(NaloctlProgram, HelpVersionAndTheExitStatusTable) {
     CliResult usage = Naloctl({"read"});
     EXPECT_EQ(usage.status, 64);
     EXPECT_NE(usage.err.find("naloctl --help"), std::string::npos);
-    CliResult broken = Naloctl({"virtual", "set", "VM", "USB001", "--fault", "vanish"});
+    ASSERT_EQ(Naloctl({"virtual", "set", "VM", "USB001", "--fault", "vanish"}).status, 0);
     CliResult failed = Naloctl({"read", "USB001", "--virtual", "VM"});
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.err.find("naloctl --help"), std::string::npos) << failed.err;

@@ -166,14 +166,32 @@ TEST_F(CommandFileDecoderTest, EveryCutOfAValidFileStaysInsideItsBytes) {
             Lines(std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut)), &ok);
         const bool atBoundary =
             cut > 0 && std::find(boundaries.begin(), boundaries.end(), cut) != boundaries.end();
-        EXPECT_EQ(ok, atBoundary) << "cut at " << cut;
-        // A cut is one fault, reported once: the packet cut off, or the start packet left alone.
+        // A cut is one fault, reported once (the packet cut off, or the start packet left
+        // alone); a cut after a setting also leaves the printer offline, reported once more.
+        const size_t cutProblems = atBoundary ? 0 : 1;
+        const bool leavesOffline = cut >= boundaries[2] && cut < whole.size();
+        const size_t expected = cutProblems + (leavesOffline ? 1 : 0);
+        EXPECT_EQ(ok, expected == 0) << "cut at " << cut;
         size_t problems = 0;
         for (const auto& l : lines)
             problems += l.rfind("error at offset", 0) == 0;
-        EXPECT_EQ(problems, atBoundary ? 0u : 1u)
+        EXPECT_EQ(problems, expected)
             << "cut at " << cut << ": " << ::testing::PrintToString(lines);
     }
+}
+
+TEST_F(CommandFileDecoderTest, FileThatLeavesThePrinterOfflineIsAProblem) {
+    bool ok = true;
+    // A save killed before its last 28 bytes: whole packets, but no online request.
+    EXPECT_EQ(Lines(Hex(kDuplexOn + kDarkness7), &ok),
+              (std::vector<std::string>{"FINISH.DUPLEX:ON", "QUALITY.TONERDARKNESS:7",
+                                        "error at offset 67: no online request at the end: a "
+                                        "printer given this file stays offline"}));
+    EXPECT_FALSE(ok);
+    // The offline file alone is what it should be.
+    EXPECT_EQ(Lines(Hex(kOffline), &ok),
+              (std::vector<std::string>{"# offline request at offset 19"}));
+    EXPECT_TRUE(ok);
 }
 
 // The exchange's own command file and offline.npa decode back into the items written.

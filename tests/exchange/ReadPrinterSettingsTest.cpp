@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {ReadReply(kListRecord, 99), ReadReply(kListRecord, 100)},
                                  0,
                                  2},
-                      AcceptCase{"WrongCommandEcho", {ReadReply(kListRecord, 120, 0xE1)}, -2, 2},
+                      // A reply carrying another command's code is not the read's reply: the
+                      // link waits on and the read times out, without a second request.
+                      AcceptCase{"WrongCommandEcho", {ReadReply(kListRecord, 120, 0xE1)}, -2, 1},
                       AcceptCase{
                           "WrongFirstDataByte",
                           {ReadReply(kListRecord, 120, 0xE0, 0xB3), ReadReply(kListRecord, 120)},

@@ -118,7 +118,8 @@ class InTempFolder : public LinkTest {
 };
 
 TEST_F(InTempFolder, RelativeNamesFollowThePortKindRule) {
-    EXPECT_EQ(SlcOpenPort("lpt1"), SLC_OK);  // lower case: a file
+    EXPECT_EQ(SlcOpenPort("lpt1"), SLC_OK);  // lower case: a file, saved when the port closes
+    EXPECT_EQ(SlcClosePort("lpt1"), SLC_OK);
     EXPECT_TRUE(FileExists(machine.dir.File("lpt1")));
     EXPECT_EQ(SlcOpenPort("USBsave.npa"), SLC_OPEN_FAIL);  // a USB port name, no printer
     EXPECT_FALSE(FileExists(machine.dir.File("USBsave.npa")));

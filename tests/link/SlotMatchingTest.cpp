@@ -1,10 +1,16 @@
-// Reply matching through the three response slots: the waiter takes the latest item, restarts
-// its wait after an empty wake-up, and a late reply goes to the next waiter.
+// Reply matching through the three response slots: the waiter takes items oldest first until one
+// carries the code of its command, passes alerts on, drops replies to other commands, and keeps
+// one time-out for the whole wait.
 #include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
 
 #include "link/LinkFixture.h"
 #include "link/LinkState.h"
+#include "link/NpaPackets.h"
 #include "link/ResponseSlots.h"
+#include "link/Slc.h"
 #include "link/UsbTransport.h"
 
 namespace nalo::link::testing {
@@ -21,12 +27,13 @@ class SlotMatching : public LinkTest {
         slots.Reset();
     }
     int Await(uint8_t* reply, uint32_t* length) {
-        return AwaitResponse(slots, machine.clock, 12000, reply, length);
+        return AwaitResponse(slots, machine.clock, 12000, reply, length,
+                             AwaitedAnswer::ReplyTo(0x31));
     }
     ResponseSlots slots;
 };
 
-TEST_F(SlotMatching, SeveralItemsBeforeTheWakeGiveTheLatestAndEmptyAllSlots) {
+TEST_F(SlotMatching, SeveralItemsBeforeTheWakeGiveTheReplyAndEmptyAllSlots) {
     EXPECT_EQ(slots.Store(kAlert.data(), kAlert.size()), 0);
     EXPECT_EQ(slots.Store(kReply.data(), kReply.size()), 1);
     slots.Signal();
@@ -65,6 +72,7 @@ TEST_F(SlotMatching, ReplyCapacityDecidesBetweenCopyAndOverflow) {
 
 TEST_F(SlotMatching, ReplyOneByteLongerThanASlotGivesOverflowWhateverTheCapacity) {
     Bytes largest(kReplySlotSize, 0x5A);
+    largest[4] = 0x31;  // the awaited command's code
     Bytes tooLarge(kReplySlotSize + 1, 0x5B);
     ASSERT_EQ(slots.Store(largest.data(), largest.size()), 0);
     EXPECT_EQ(slots.SlotLength(0), kReplySlotSize);
@@ -100,26 +108,66 @@ TEST_F(SlotMatching, EmptyWakeUpRestartsTheFullWait) {
               std::string::npos);
 }
 
-TEST_F(SlotMatching, LateReplyGoesToTheNextWaiter) {
+TEST_F(SlotMatching, LateReplyToAnotherCommandIsNotTakenAsTheReply) {
+    const Bytes lateReply = Packet(0x00, 0x30, Filler(15));  // an earlier command's reply
     uint8_t reply[64];
     uint32_t length = sizeof reply;
     EXPECT_EQ(Await(reply, &length), SLC_SEND_READFAIL);
-    EXPECT_EQ(length, 0u);
-    slots.Store(kReply.data(), kReply.size());  // the first command's reply, too late
+    slots.Store(lateReply.data(), lateReply.size());
+    slots.Signal();
+    slots.Store(kReply.data(), kReply.size());
     slots.Signal();
     length = sizeof reply;
     EXPECT_EQ(Await(reply, &length), SLC_OK);
     EXPECT_EQ(Bytes(reply, reply + length), kReply);
 }
 
-TEST_F(SlotMatching, FourthItemIsDroppedWhenAllSlotsAreFull) {
+TEST_F(SlotMatching, AlertsGoToTheAlertHandlerAndTheWaitGoesOn) {
+    std::vector<Bytes> passedOn;
+    SlcSetAlertHandler([&passedOn](const uint8_t* alert, uint32_t length) {
+        passedOn.emplace_back(alert, alert + length);
+    });
+    const Bytes otherAlert = Hex("A5 0003 00 F3 00");
+    // Stored out of slot order: the alert in slot 1 came first, the reply went into freed slot 0.
+    slots.Store(kAlert.data(), kAlert.size());
+    slots.Store(otherAlert.data(), otherAlert.size());
+    uint8_t reply[64];
+    uint32_t length = sizeof reply;
+    std::array<uint8_t, kReplySlotSize> first;
+    ASSERT_EQ(slots.TakeOldest(first, &length), ResponseSlots::Taken::Item);
+    EXPECT_EQ(Bytes(first.data(), first.data() + length), kAlert);
+    slots.Store(kReply.data(), kReply.size());
+    slots.Signal();
+    length = sizeof reply;
+    EXPECT_EQ(Await(reply, &length), SLC_OK);
+    EXPECT_EQ(Bytes(reply, reply + length), kReply);
+    ASSERT_EQ(passedOn.size(), 1u);
+    EXPECT_EQ(passedOn[0], otherAlert);
+    SlcSetAlertHandler(nullptr);
+}
+
+TEST_F(SlotMatching, AlertsAloneDoNotExtendTheTimeOut) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(slots.Store(kAlert.data(), kAlert.size()), i);
-    EXPECT_EQ(slots.Store(kReply.data(), kReply.size()), -1);
+    EXPECT_EQ(slots.Store(kReply.data(), kReply.size()), -1);  // all slots full: dropped
     slots.Signal();
     uint8_t reply[64];
     uint32_t length = sizeof reply;
-    EXPECT_EQ(Await(reply, &length), SLC_OK);
+    const uint64_t start = machine.clock.NowMs();
+    EXPECT_EQ(Await(reply, &length), SLC_SEND_READFAIL);
+    EXPECT_EQ(machine.clock.NowMs() - start, 12000u);
+}
+
+TEST_F(SlotMatching, OfflineWaitTakesTheOfflineAlertButNoOtherAlert) {
+    const Bytes otherAlert = Hex("A5 0003 00 F3 00");
+    slots.Store(otherAlert.data(), otherAlert.size());
+    slots.Store(kAlert.data(), kAlert.size());
+    slots.Signal();
+    uint8_t reply[64];
+    uint32_t length = sizeof reply;
+    EXPECT_EQ(AwaitResponse(slots, machine.clock, 12000, reply, &length,
+                            AwaitedAnswer{kNpaOfflineCommand, kNpaOfflineAlert}),
+              SLC_OK);
     EXPECT_EQ(Bytes(reply, reply + length), kAlert);
 }
 

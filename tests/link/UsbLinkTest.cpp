@@ -264,7 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
         OfflineCase{"AlertFirstWithoutReply", 1, {OfflineAlert(1)}, SLC_OK},
         OfflineCase{"ReplyWithoutAlertKeepsTheReply", 1, {OfflineReply(1)}, SLC_OK},
         OfflineCase{"NoAnswerToTheRequest", 1, {}, SLC_SEND_READFAIL},
-        OfflineCase{"OtherCommandAnswers", 1, {kReply20}, SLC_OK}),
+        // A reply to another command does not answer the request: the wait goes on and ends
+        // in the time-out.
+        OfflineCase{"OtherCommandAnswers", 1, {kReply20}, SLC_SEND_READFAIL}),
     [](const ::testing::TestParamInfo<OfflineCase>& info) { return info.param.name; });
 
 TEST_F(UsbLink, NoAnswerToTheRegistrationSendsNoRequest) {

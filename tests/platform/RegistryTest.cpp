@@ -126,3 +126,58 @@ TEST(Registry, WriteAccessIsDeniedWhenTheStoreMayNotBeWritten) {
     EXPECT_EQ(reg.WriteDword("Software\\Corvane\\Nalo Setup\\NALO80", "X", 1),
               RegStatus::AccessDenied);
 }
+
+TEST(Registry, TextsWithLineBreaksAndControlCharactersReadBack) {
+    TempDir dir;
+    const auto file = (dir.path / "registry.reg").string();
+    const std::string odd = "/home/a\nb\r\"c\"\\d\x01\x7f\xc3\xa9";
+    {
+        Registry reg(file);
+        ASSERT_EQ(reg.CreateKey("SOFTWARE\\X"), RegStatus::Ok);
+        ASSERT_EQ(reg.WriteString("SOFTWARE\\X", "Save\nDir", odd), RegStatus::Ok);
+        ASSERT_EQ(reg.WriteString("SOFTWARE\\X", "Plain", "p"), RegStatus::Ok);
+    }
+    Registry again(file);
+    std::string back;
+    ASSERT_EQ(again.ReadString("SOFTWARE\\X", "Save\nDir", back), RegStatus::Ok);
+    EXPECT_EQ(back, odd);
+    EXPECT_EQ(again.ReadString("SOFTWARE\\X", "Plain", back), RegStatus::Ok);
+    EXPECT_EQ(back, "p");
+    EXPECT_EQ(again.Problem(), "");
+}
+
+TEST(Registry, FileThatDoesNotParseIsNeverRewritten) {
+    struct Case {
+        const char* line;
+        const char* problem;
+    } cases[] = {
+        {"\"USBSendTimeout\"=1000", "line 4: '1000' is neither a quoted text nor a dword"},
+        {"\"USBSendTimeout\"=dword:zzzz",
+         "line 4: 'dword:zzzz' is not a dword (dword: and 1 to 8 hex digits)"},
+        {"\"Name\"=\"unterminated", "line 4: a text without its closing quote"},
+        {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Broken", "line 4: a key line without its closing bracket"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto file = (dir.path / "registry.reg").string();
+        const std::string text = std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n") +
+                                 c.line + "\n\"Kept\"=dword:00000001\n";
+        std::ofstream(file) << text;
+        Registry reg(file);
+        EXPECT_EQ(reg.Problem(), file + " " + c.problem) << c.line;
+        EXPECT_EQ(reg.WriteDword("SOFTWARE\\X", "Other", 2), RegStatus::IoError) << c.line;
+        EXPECT_EQ(ReadAll(file), text) << c.line;
+    }
+}
+
+TEST(Registry, ValuesOfOtherTypesAreKeptAcrossAWrite) {
+    TempDir dir;
+    const auto file = (dir.path / "registry.reg").string();
+    std::ofstream(file) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\X]\n\"Bin\"=hex:01,02\n";
+    Registry reg(file);
+    EXPECT_EQ(reg.Problem(), "");
+    std::string text;
+    EXPECT_EQ(reg.ReadString("SOFTWARE\\X", "Bin", text), RegStatus::WrongType);
+    ASSERT_EQ(reg.WriteDword("SOFTWARE\\X", "New", 5), RegStatus::Ok);
+    EXPECT_NE(ReadAll(file).find("\"Bin\"=hex:01,02\r\n"), std::string::npos) << ReadAll(file);
+}

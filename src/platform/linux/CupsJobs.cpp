@@ -16,11 +16,6 @@ std::string LastCupsError() {
     return text && *text ? text : ippErrorString(cupsLastError());
 }
 
-// The scheduler could not be reached or had an internal problem, as opposed to a refusal.
-bool SchedulerUnreachable(ipp_status_t status) {
-    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
-}
-
 std::string JoinedValues(ipp_attribute_t* attr) {
     std::string joined;
     for (int i = 0; attr && i < ippGetCount(attr); ++i) {
@@ -58,29 +53,43 @@ const char* JobStateName(CupsJobState::Kind kind) {
 
 CupsQueueState QueryQueueState(const std::string& name) {
     CupsQueueState state;
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(), nullptr);
-    if (!dest) {
-        const ipp_status_t status = cupsLastError();
-        state.kind = SchedulerUnreachable(status) ? CupsQueueState::Kind::Unreachable
-                                                  : CupsQueueState::Kind::Missing;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", name.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs",
+                                          "printer-state-message", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(sizeof kWanted / sizeof kWanted[0]), nullptr, kWanted);
+    // A direct request, so that a scheduler that cannot be reached is told from a missing queue.
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    const ipp_status_t status = cupsLastError();
+    if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        state.kind = status == IPP_STATUS_ERROR_NOT_FOUND ? CupsQueueState::Kind::Missing
+                                                          : CupsQueueState::Kind::Unreachable;
         if (state.kind == CupsQueueState::Kind::Unreachable)
             state.message = LastCupsError();
+        ippDelete(response);
         return state;
     }
-    const char* printerState = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const char* reasons = cupsGetOption("printer-state-reasons", dest->num_options, dest->options);
-    if (reasons && std::strcmp(reasons, "none") != 0)
+    state.message = JoinedValues(ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT));
+    const std::string reasons =
+        JoinedValues(ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD));
+    if (state.message.empty())
         state.message = reasons;
-    if (printerState && std::atoi(printerState) == IPP_PSTATE_STOPPED) {
+    const int printerState =
+        ippGetInteger(ippFindAttribute(response, "printer-state", IPP_TAG_ENUM), 0);
+    ipp_attribute_t* accepting =
+        ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (printerState == IPP_PSTATE_STOPPED) {
         state.kind = CupsQueueState::Kind::Stopped;
-    } else if (accepting && std::strcmp(accepting, "false") == 0) {
+    } else if (accepting && !ippGetBoolean(accepting, 0)) {
         state.kind = CupsQueueState::Kind::NotAccepting;
     } else {
         state.kind = CupsQueueState::Kind::Ready;
     }
-    cupsFreeDests(1, dest);
+    ippDelete(response);
     return state;
 }
 
