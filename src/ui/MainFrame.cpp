@@ -24,6 +24,7 @@
 #include "platform/Platform.h"
 #include "ui/AboutDialog.h"
 #include "ui/BusyState.h"
+#include "ui/FocusReturn.h"
 #include "ui/HelpView.h"
 #include "ui/QtUserInterface.h"
 
@@ -60,6 +61,7 @@ CMainFrame::CMainFrame(app::AppSession& session, QtUserInterface& ui, QWidget* p
     setAccessibleName(windowTitle());
     setWindowIcon(ProgramIcon());
     busy_ = new BusyState(this);
+    new FocusReturn(this);
 
     CreateMenus();
 

@@ -88,13 +88,18 @@ bool ParseOptions(const QStringList& arguments, nalo::app::SessionOptions& optio
 
 namespace nalo::ui {
 
+void PrepareApplication() {
+    QApplication::setApplicationName(QStringLiteral("nalo"));
+    // No display name: on X11 Qt would add it to every window title ("警告 — Nalo"), and each
+    // dialog and message box carries its own caption alone.
+    QApplication::setWindowIcon(nalo::ui::ProgramIcon());
+    nalo::ui::InstallDialogFont();
+}
+
 int RunNalo(int argc, char** argv, const app::MachineOpener& openVirtual,
             const std::function<void()>& whenShown) {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("nalo"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(nalo::model::msg::kAppTitle));
-    QApplication::setWindowIcon(nalo::ui::ProgramIcon());
-    nalo::ui::InstallDialogFont();
+    PrepareApplication();
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {

@@ -12,6 +12,9 @@ namespace nalo::ui {
 // a --virtual folder; the virtual machine lives outside this layer), runs the start-up with its
 // windows, shows the main window and runs the event loop. whenShown (may be empty) runs once on
 // the event loop right after the window was shown with the values read. The process exit status.
+// What every run sets on the application before its first window: name, icon, dialog font.
+void PrepareApplication();
+
 int RunNalo(int argc, char** argv, const app::MachineOpener& openVirtual,
             const std::function<void()>& whenShown = {});
 

@@ -23,6 +23,12 @@ CPrinterMopView::CPrinterMopView(TreeHost& host, const std::string& printerKey,
     setObjectName(QStringLiteral("CPrinterMopView"));
     setAccessibleName(QString::fromStdString(printerKey));
     setHeaderHidden(true);
+    // A caption longer than the 150-pixel pane (the printer key at the root) is shown whole and
+    // the tree scrolls sideways, rather than ending in "...".
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setRootIsDecorated(true);
     setItemsExpandable(true);
     setFrameShape(QFrame::StyledPanel);

@@ -39,20 +39,34 @@ QStringList EntryKeys(const ControlState& state) {
     return keys;
 }
 
-// A control's rectangle in pixels. A check box whose row also holds a number field (the setup
-// form's timers) ends a little before the field, so that its box, which stands at its right end,
-// is not covered by the field.
-QRect PlacedRect(const app::forms::FormDefinition& form, const FormControl& control,
-                 const DialogUnits& units) {
-    app::forms::DialogRect r = control.rect;
-    if (control.kind == ControlKind::CheckBox) {
+// Where the check boxes of a form end, in dialog units. A check box whose row also holds a number
+// field (the setup form's timers) must end a little before the field, so that its box, which
+// stands at its right end, is not covered by it; every other check box of the form ends at the
+// same place, so that all their boxes stand in one column. 0 when no row needs it.
+int CheckBoxRight(const app::forms::FormDefinition& form) {
+    int right = 0;
+    for (const FormControl& box : form.controls) {
+        if (box.kind != ControlKind::CheckBox)
+            continue;
+        const int boxRight = box.rect.x + box.rect.width;
         for (const FormControl& other : form.controls) {
-            const bool sameRow = other.binding == control.binding && other.rect.y == r.y;
-            if (sameRow && other.kind == ControlKind::NumberField && other.rect.x < r.x + r.width &&
-                other.rect.x > r.x)
-                r.width = other.rect.x - 4 - r.x;
+            const bool sameRow = other.binding == box.binding && other.rect.y == box.rect.y;
+            if (sameRow && other.kind == ControlKind::NumberField && other.rect.x < boxRight &&
+                other.rect.x > box.rect.x) {
+                const int end = other.rect.x - 4;
+                right = right == 0 ? end : std::min(right, end);
+            }
         }
     }
+    return right;
+}
+
+// A control's rectangle in pixels.
+QRect PlacedRect(const FormControl& control, int checkBoxRight, const DialogUnits& units) {
+    app::forms::DialogRect r = control.rect;
+    if (control.kind == ControlKind::CheckBox && checkBoxRight > r.x &&
+        checkBoxRight < r.x + r.width)
+        r.width = checkBoxRight - r.x;
     return units.Rect(r);
 }
 
@@ -78,6 +92,7 @@ CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLi
     setObjectName(QString::fromLatin1(form.formClass));
     const DialogUnits units(font());
 
+    const int checkBoxRight = CheckBoxRight(form);
     QRect extent(0, 0, units.X(form.width), units.Y(form.height));
     QList<QGroupBox*> groups;
     // Created in table order, which is also the order Tab moves through them.
@@ -85,13 +100,21 @@ CategoryForm::CategoryForm(std::unique_ptr<app::forms::FormModel> model, FrameLi
         QWidget* widget = MakeControl(control);
         widget->setObjectName(QStringLiteral("c%1").arg(control.id));
         widget->setAccessibleName(AccessibleName(control));
-        widget->setGeometry(PlacedRect(form, control, units));
+        widget->setGeometry(PlacedRect(control, checkBoxRight, units));
         widget->setEnabled(!control.createdDisabled || control.kind == ControlKind::Header);
         AddControl(widget, control.helpTextId);
         widgets_.insert(control.id, widget);
         extent = extent.united(widget->geometry());
         if (auto* group = qobject_cast<QGroupBox*>(widget))
             groups << group;
+    }
+    // A list or field is tied to its label: screen readers on the desktop's accessibility bus
+    // name a drop-down list by its current entry and take what it is for from this link.
+    for (const FormControl& control : form.controls) {
+        if (control.labelId == 0 || control.kind == ControlKind::Spin)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widgets_.value(control.labelId)))
+            label->setBuddy(widgets_.value(control.id));
     }
     // A group box frames its rows from behind, so it never covers them.
     for (QGroupBox* group : groups)

@@ -14,6 +14,9 @@ SpinControl::SpinControl(QWidget* parent)
         arrow->setAutoRepeat(true);
         arrow->setAutoRaise(false);
     }
+    // The arrows draw no text: their names tell a screen reader which way they count.
+    up_->setAccessibleName(QString::fromUtf8("增加"));
+    down_->setAccessibleName(QString::fromUtf8("減少"));
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
     connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });

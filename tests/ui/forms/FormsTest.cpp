@@ -2,6 +2,7 @@
 // shows what the form model says and stores what the user does; the widget rules (active help,
 // header, number fields, guards, tray groups, keyboard); edits sent to a printer; a picture of
 // every form.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -273,6 +274,8 @@ class FormsTest : public QObject {
     void ctrlTabGoesBackToTheTree();
     void editsInThreeFormsReachThePrinterOnApply();
     void picturesOfEveryForm();
+    void checkBoxesOfAFormStandInOneColumn();
+    void accessibilityNamesEveryListFieldAndArrow();
 };
 
 void FormsTest::initTestCase() {
@@ -661,6 +664,64 @@ void FormsTest::picturesOfEveryForm() {
                 if (qobject_cast<QToolButton*>(button) == nullptr)
                     QVERIFY2(button->sizeHint().width() <= button->width() + 1,
                              qPrintable(Where(*form, button->objectName().mid(1).toInt())));
+            }
+        }
+    }
+}
+
+void FormsTest::checkBoxesOfAFormStandInOneColumn() {
+    // The boxes stand at the right end of their check boxes: one right edge per form puts them in
+    // one column, and no box may sit under the number field of its row.
+    for (const std::string& file : {kCorvane, kArvo}) {
+        Program program(file, Program::Port::Usb);
+        QVERIFY2(program.ok, program.error.c_str());
+        for (int viewId = 1; viewId <= kViewCount; ++viewId) {
+            auto form = OpenForm(program, viewId);
+            const QList<QCheckBox*> boxes = form->findChildren<QCheckBox*>();
+            if (boxes.isEmpty())
+                continue;
+            const int right = boxes.first()->geometry().right();
+            for (QCheckBox* box : boxes) {
+                const QString where = Where(*form, box->objectName().mid(1).toInt());
+                QVERIFY2(box->geometry().right() == right, qPrintable(where));
+                for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
+                    if (field->geometry().intersects(box->geometry()))
+                        QFAIL(qPrintable(where + QStringLiteral(" under ") + field->objectName()));
+                }
+            }
+        }
+    }
+}
+
+void FormsTest::accessibilityNamesEveryListFieldAndArrow() {
+    // What a screen reader gets: on Linux a drop-down list's name is its current entry, so its
+    // label must reach it as a label relation; the spin arrows draw no text and need names.
+    for (const std::string& file : {kCorvane, kArvo}) {
+        Program program(file, Program::Port::Usb);
+        QVERIFY2(program.ok, program.error.c_str());
+        for (int viewId = 1; viewId <= kViewCount; ++viewId) {
+            auto form = OpenForm(program, viewId);
+            for (const auto& control : form->Model().Definition().controls) {
+                const bool labelled = control.kind == ControlKind::DropDownList ||
+                                      control.kind == ControlKind::TextField ||
+                                      control.kind == ControlKind::NumberField;
+                if (!labelled || control.labelId == 0)
+                    continue;
+                QAccessibleInterface* widget =
+                    QAccessible::queryAccessibleInterface(form->Control(control.id));
+                QAccessibleInterface* label =
+                    QAccessible::queryAccessibleInterface(form->Control(control.labelId));
+                QVERIFY(widget != nullptr && label != nullptr);
+                bool found = false;
+                for (const auto& [other, relation] : widget->relations(QAccessible::Label))
+                    found = found || other == label;
+                QVERIFY2(found, qPrintable(Where(*form, control.id)));
+            }
+            for (QToolButton* arrow : form->findChildren<QToolButton*>()) {
+                QAccessibleInterface* button = QAccessible::queryAccessibleInterface(arrow);
+                QVERIFY2(
+                    button != nullptr && !button->text(QAccessible::Name).isEmpty(),
+                    qPrintable(Where(*form, arrow->parentWidget()->objectName().mid(1).toInt())));
             }
         }
     }

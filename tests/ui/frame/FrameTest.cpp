@@ -21,6 +21,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/FrameDialogs.h"
 #include "ui/HelpView.h"
+#include "ui/NaloProgram.h"
 #include "ui/ProgressDialogs.h"
 #include "ui/StartupDialogs.h"
 #include "ui/UiFont.h"
@@ -191,6 +192,25 @@ class FrameTest : public QObject {
         QVERIFY(paper->childCount() > 0);
         QTreeWidgetItem* pcl = FindNode(tree, QString::fromUtf8(model::LoadString(61221).c_str()));
         QVERIFY(pcl != nullptr && pcl->childCount() > 0 && !pcl->isExpanded());
+    }
+
+    // The printer key at the root is wider than the 150-pixel tree: it is shown whole, and the
+    // tree scrolls sideways to it.
+    void treeShowsLongCaptionsWhole() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::ReadBack));
+        QVERIFY(f.Start());
+        f.frame_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.frame_.get()));
+        QTreeWidget* tree = f.frame_->Tree();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        const int needed = tree->fontMetrics().horizontalAdvance(root->text(0));
+        QVERIFY(needed + tree->indentation() > tree->viewport()->width());
+        // The item's rectangle starts after the expand button; its text needs all of it.
+        QVERIFY2(tree->visualItemRect(root).width() >= needed,
+                 qPrintable(QString::number(tree->visualItemRect(root).width())));
+        QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
     }
 
     // Only the section named exactly "Paper" opens expanded.
@@ -616,6 +636,32 @@ class FrameTest : public QObject {
         QVERIFY(menu != nullptr);
         QCOMPARE(menu->objectName(), QStringLiteral("menuActions"));
         menu->close();
+    }
+
+    // Under a plain X server no window manager hands the keyboard back when a dialog closes: the
+    // main window takes it back itself, or the program could no longer be used by keyboard.
+    void keyboardComesBackAfterADialog() {
+        FrameFixture f;
+        AnswerStartup(f.answers_);
+        QVERIFY(f.Boot(Connection::ReadBack));
+        QVERIFY(f.Start());
+        CMainFrame* frame = f.frame_.get();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        f.answers_.On(QStringLiteral("CAboutDialog"),
+                      [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        frame->Command(57664)->trigger();
+        QCOMPARE(f.answers_.Seen().back(), QStringLiteral("CAboutDialog"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(frame));
+    }
+
+    // A display name set on the application would be added to every window title on X11
+    // ("警告 — Nalo"); the captions stand alone.
+    void windowTitlesAreTheCaptionsAlone() {
+        PrepareApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+        CFactoryDefaultsDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("警告"));
     }
 
     void helpViewWithoutItsPage() {
