@@ -1,5 +1,6 @@
 // The virtual printer's settings side: settings read and write, ports query, restore defaults.
 #include "sim/PrinterSettings.h"
+#include "platform/AsciiCase.h"
 
 #include <cstdio>
 
@@ -16,21 +17,13 @@ constexpr uint8_t kEngineRestore = 0x08;
 constexpr size_t kTextMax = 255;
 constexpr size_t kMaxReplyData = 0xFFFF - 2;  // the length field also counts flags and command
 
-std::string UpperAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
 }  // namespace
 
 PrinterSettings::PrinterSettings(PrinterSettingsCatalogue catalogue, PrinterSettingsConfig config,
                                  std::string statePath)
     : catalogue_(std::move(catalogue)), config_(std::move(config)), store_(std::move(statePath)) {
     for (const std::string& name : config_.missingSettings) {
-        missingUpper_.push_back(UpperAscii(name));
+        missingUpper_.push_back(platform::AsciiUpper(name));
     }
     for (const CatalogueSetting& s : catalogue_.Settings()) {
         if (!s.noValues)
@@ -239,13 +232,13 @@ uint8_t PrinterSettings::ApplyLocked(uint16_t id, const Bytes& value) {
 
 Bytes PrinterSettings::Value(const std::string& name) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const CatalogueSetting* s = catalogue_.FindByName(UpperAscii(name));
+    const CatalogueSetting* s = catalogue_.FindByName(platform::AsciiUpper(name));
     return s ? CurrentOf(*s) : Bytes();
 }
 
 bool PrinterSettings::SetValue(const std::string& name, const Bytes& value) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const CatalogueSetting* s = catalogue_.FindByName(UpperAscii(name));
+    const CatalogueSetting* s = catalogue_.FindByName(platform::AsciiUpper(name));
     return s && ApplyLocked(s->Id(), value) == kWriteApplied;
 }
 

@@ -8,18 +8,11 @@
 
 #include "model/IniFile.h"
 #include "model/SettingRecords.h"
+#include "platform/AsciiCase.h"
 
 namespace nalo::sim {
 
 namespace {
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
 
 // Two characters per byte, each pair converted like strtol with base 16 (no digits give 0); an
 // odd last character is ignored.
@@ -133,7 +126,7 @@ PrinterSettingsCatalogue PrinterSettingsCatalogue::Load(const std::string& model
 PrinterSettingsCatalogue PrinterSettingsCatalogue::FromIni(const nalo::model::IniFile& ini) {
     PrinterSettingsCatalogue cat;
     for (const std::string& raw : ini.GetSection("NPA READ SETTING")) {
-        std::string line = UpperAscii(raw);
+        std::string line = platform::AsciiUpper(raw);
         size_t eq = line.find('=');
         if (eq == std::string::npos || eq == 0)
             continue;
@@ -151,7 +144,7 @@ PrinterSettingsCatalogue PrinterSettingsCatalogue::FromIni(const nalo::model::In
 
     std::map<std::string, WriteValues> written;
     for (const std::string& raw : ini.GetSection("NPA WRITE VALUES")) {
-        std::string line = UpperAscii(raw);
+        std::string line = platform::AsciiUpper(raw);
         size_t marks = 0;
         while (marks < 3 && marks < line.size() && line[marks] == '*')
             ++marks;
@@ -213,7 +206,8 @@ PrinterSettingsCatalogue PrinterSettingsCatalogue::FromIni(const nalo::model::In
     for (const auto& entry : nalo::model::SettingCatalogue()) {
         if (entry.kind != nalo::model::SettingKind::List)
             continue;
-        const std::string name = UpperAscii(ini.GetString(entry.section, "NpaName", "", 70));
+        const std::string name =
+            platform::AsciiUpper(ini.GetString(entry.section, "NpaName", "", 70));
         for (CatalogueSetting& s : cat.settings_) {
             if (!name.empty() && s.name == name)
                 s.shownAsList = true;

@@ -2,6 +2,7 @@
 // read afresh every time (no profile cache), because tests and naloctl change it between opens.
 #include "sim/PrinterSettingsOptions.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 
 #include <unistd.h>
@@ -20,14 +21,6 @@ namespace {
 
 using Section = std::vector<std::pair<std::string, std::string>>;
 using Sections = std::vector<std::pair<std::string, Section>>;  // file order
-
-std::string Upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -73,7 +66,7 @@ bool ReadSections(const std::string& path, Sections* out) {
 bool ParsePorts(const std::string& text, std::vector<uint8_t>* codes) {
     codes->clear();
     for (const std::string& item : SplitList(text)) {
-        std::string name = Upper(item);
+        std::string name = platform::AsciiUpper(item);
         if (name == "USB") {
             codes->push_back(kPortCodeUsb);
         } else if (name == "PARALLEL") {
@@ -124,17 +117,17 @@ bool LoadPrinterSettingsOptions(const std::string& machineDir, const std::string
         return true;  // no file: every printer takes the defaults
     PrinterSettingsConfig read;
     for (const auto& [name, keys] : sections) {
-        if (Upper(name) != Upper(port))
+        if (platform::AsciiUpper(name) != platform::AsciiUpper(port))
             continue;
         for (const auto& [key, value] : keys) {
-            const std::string k = Upper(key);
+            const std::string k = platform::AsciiUpper(key);
             bool ok = true;
             if (k == "MISSINGSETTINGS") {
                 read.missingSettings = SplitList(value);
             } else if (k == "PORTS") {
                 ok = ParsePorts(value, &read.portCodes);
             } else if (k == "REGION") {
-                const std::string v = Upper(value);
+                const std::string v = platform::AsciiUpper(value);
                 ok = v == "US" || v == "NON-US";
                 read.nonUs = v == "NON-US";
             }
@@ -164,7 +157,7 @@ bool SavePrinterSettingsOptions(const std::string& machineDir, const std::string
     mine.push_back({"Region", config.nonUs ? "non-us" : "us"});
     bool replaced = false;
     for (auto& [name, keys] : sections) {
-        if (Upper(name) == Upper(port)) {
+        if (platform::AsciiUpper(name) == platform::AsciiUpper(port)) {
             keys = mine;
             replaced = true;
         }

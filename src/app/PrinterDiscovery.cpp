@@ -5,6 +5,7 @@
 
 #include "model/Messages.h"
 #include "model/ModelFiles.h"
+#include "platform/AsciiCase.h"
 #include "platform/Platform.h"
 
 namespace nalo::app {
@@ -13,10 +14,6 @@ namespace {
 
 // Spooler values were read into 256-byte buffers.
 constexpr size_t kMaxSpoolerValue = 255;
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::string Value(bool present, const std::string& text) {
     if (!present)
@@ -36,7 +33,7 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+        if (platform::AsciiLower(a[i]) != platform::AsciiLower(b[i]))
             return false;
     }
     return true;
@@ -112,8 +109,8 @@ std::vector<std::string> SortedPrinterKeys(const TextTable& printers) {
     std::sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
         const size_t n = std::min(a.size(), b.size());
         for (size_t i = 0; i < n; ++i) {
-            const char x = LowerAscii(a[i]);
-            const char y = LowerAscii(b[i]);
+            const char x = platform::AsciiLower(a[i]);
+            const char y = platform::AsciiLower(b[i]);
             if (x != y)
                 return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
         }

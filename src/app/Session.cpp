@@ -9,6 +9,7 @@
 #include "exchange/Exchange.h"
 #include "exchange/Templates.h"
 #include "model/ModelFiles.h"
+#include "platform/AsciiCase.h"
 #include "platform/linux/LinuxPlatform.h"
 
 namespace nalo::app {
@@ -25,13 +26,6 @@ bool IsDir(const std::string& path) {
 bool IsReadableFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
-}
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 // The real machine's state folder must be there and writable: the registry file, the log and the
@@ -130,7 +124,7 @@ std::vector<std::string> Session::MachinePorts() const {
 }
 
 std::string Session::PrinterModelFile(const std::string& port) const {
-    return machine_ ? machine_->ModelFileOf(UpperAscii(port)) : std::string();
+    return machine_ ? machine_->ModelFileOf(platform::AsciiUpper(port)) : std::string();
 }
 
 void Session::SelectPort(const std::string& port) {

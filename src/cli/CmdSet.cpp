@@ -9,25 +9,10 @@
 #include "app/forms/SettingItems.h"
 #include "cli/Command.h"
 #include "cli/TextUserInterface.h"
+#include "platform/AsciiCase.h"
 
 namespace nalo::cli {
 namespace {
-
-// Value texts compared as the printer reports them: ASCII letters in either case.
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 int Run(const std::vector<std::string>& args) {
     StartupCommandLine line;
@@ -104,7 +89,7 @@ int Run(const std::vector<std::string>& args) {
                 if (it == doc.currentValues.end()) {
                     std::printf("\tread back: FAILED (the printer did not report it)");
                     readBackDiffers = true;
-                } else if (!SameText(it->second, edit.valueText)) {
+                } else if (!platform::AsciiEqualIgnoringCase(it->second, edit.valueText)) {
                     std::printf("\tread back: %s  MISMATCH", it->second.c_str());
                     readBackDiffers = true;
                 } else {

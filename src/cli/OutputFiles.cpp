@@ -4,22 +4,13 @@
 #include <filesystem>
 
 #include "cli/ExitCodes.h"
+#include "platform/AsciiCase.h"
 
 namespace nalo::cli {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool PlanCommandFile(const std::string& given, OutputFiles& out, std::string& error) {
     std::error_code ec;
@@ -37,7 +28,7 @@ bool PlanCommandFile(const std::string& given, OutputFiles& out, std::string& er
         error = "the folder " + path.parent_path().string() + " does not exist";
         return false;
     }
-    if (Lower(path.filename().string()) == "offline.npa") {
+    if (nalo::platform::AsciiLower(path.filename().string()) == "offline.npa") {
         error =
             "the command file cannot be named offline.npa: that name is kept for the offline "
             "packet written beside it";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/AsciiCase.h"
 #include "platform/Platform.h"
 
 namespace nalo::cli {
@@ -16,14 +17,6 @@ namespace {
 bool AllDigits(const std::string& s) {
     return !s.empty() &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
 }
 
 // The device node of a parallel port on the real machine: LPTn is /dev/lp(n-1).
@@ -41,7 +34,7 @@ std::string JoinPorts(const std::vector<std::string>& ports) {
 }  // namespace
 
 bool NormalisePortName(const std::string& given, std::string& port, std::string& error) {
-    const std::string upper = Upper(given);
+    const std::string upper = platform::AsciiUpper(given);
     const std::string digits = upper.size() > 3 ? upper.substr(3) : std::string();
     const bool usb = upper.compare(0, 3, "USB") == 0 && digits.size() == 3 && AllDigits(digits) &&
                      digits != "000";

@@ -10,20 +10,11 @@
 #include "cli/EnglishLines.h"
 #include "cli/MachineOptions.h"
 #include "model/Messages.h"
+#include "platform/AsciiCase.h"
 
 namespace nalo::cli {
 
-namespace {
-
-std::string Lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool TakeAnswerOptions(std::vector<std::string>& args, TextAnswers& answers, std::string& error) {
     const bool yes = TakeFlag(args, "--yes");
@@ -92,10 +83,10 @@ bool TextUserInterface::Ask(const std::string& caption, const std::string& text,
         const auto line = ReadLine();
         if (!line)
             throw NoAnswer("no answer to \"" + caption + "\" (end of input)");
-        const std::string answer = Lower(*line);
-        if (answer == Lower(yesWord) || answer == "y" || answer == "yes")
+        const std::string answer = platform::AsciiLower(*line);
+        if (answer == platform::AsciiLower(yesWord) || answer == "y" || answer == "yes")
             return true;
-        if (answer == Lower(noWord) || answer == "n" || answer == "no")
+        if (answer == platform::AsciiLower(noWord) || answer == "n" || answer == "no")
             return false;
     }
 }
@@ -116,7 +107,7 @@ std::string NoSuchPrinterMessage(const std::string& given, const std::vector<std
     std::string list, meant;
     for (const auto& key : keys) {
         list += (list.empty() ? "'" : ", '") + key + "'";
-        if (Lower(key) == Lower(given))
+        if (platform::AsciiLower(key) == platform::AsciiLower(given))
             meant = key;
     }
     std::string message = "there is no printer '" + given + "'";
@@ -151,7 +142,7 @@ std::optional<std::string> TextUserInterface::ChoosePrinter(const std::vector<st
             throw NoAnswer("no printer chosen (end of input)");
         if (line->empty())
             return keys.empty() ? std::nullopt : std::optional(keys.front());
-        if (Lower(*line) == "cancel" || Lower(*line) == "c")
+        if (platform::AsciiLower(*line) == "cancel" || platform::AsciiLower(*line) == "c")
             return std::nullopt;
         char* end = nullptr;
         const long n = std::strtol(line->c_str(), &end, 10);

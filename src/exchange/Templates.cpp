@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "model/IniFile.h"
+#include "platform/AsciiCase.h"
 #include "platform/Platform.h"
 
 namespace nalo::exchange {
@@ -179,11 +180,7 @@ void ResetTemplates() {
 }
 
 std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
+    return platform::AsciiUpper(std::move(text));
 }
 
 WriteValueLine ParseWriteValueLine(const std::string& upperLine) {

@@ -2,6 +2,8 @@
 // lookups (text, number, whole section) from there, with a process-wide cache keyed by path.
 #include "model/IniFile.h"
 
+#include "platform/AsciiCase.h"
+
 #include <climits>
 #include <fstream>
 #include <map>
@@ -26,23 +28,6 @@ std::string Trim(const std::string& s) {
         --e;
     }
     return s.substr(b, e - b);
-}
-
-// Names compare with ASCII letters folded only, so multi-byte UTF-8 text is never altered.
-char FoldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A value wrapped in a matching pair of quotation marks (double or single) is returned without
@@ -105,7 +90,7 @@ struct IniFile::Impl {
     const Section* Find(const std::string& name) const {
         std::string wanted = Trim(name);
         for (const Section& s : sections) {
-            if (EqualNoCase(s.name, wanted)) {
+            if (platform::AsciiEqualIgnoringCase(s.name, wanted)) {
                 return &s;
             }
         }
@@ -119,7 +104,7 @@ struct IniFile::Impl {
         }
         std::string wanted = Trim(key);
         for (const Entry& e : s->entries) {
-            if (e.hasKey && EqualNoCase(e.key, wanted)) {
+            if (e.hasKey && platform::AsciiEqualIgnoringCase(e.key, wanted)) {
                 return &e;
             }
         }
@@ -294,7 +279,7 @@ std::vector<std::string> IniFile::SectionNames() const {
     for (const Impl::Section& s : impl_->sections) {
         bool seen = false;
         for (const std::string& n : names) {
-            if (EqualNoCase(n, s.name)) {
+            if (platform::AsciiEqualIgnoringCase(n, s.name)) {
                 seen = true;
                 break;
             }

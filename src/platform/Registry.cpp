@@ -1,6 +1,7 @@
 // REGEDIT4 registry store.
 #include "platform/Registry.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
@@ -21,37 +22,14 @@ namespace {
 
 constexpr std::string_view kHive = "HKEY_LOCAL_MACHINE";
 
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return r;
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 std::string StripKey(std::string_view key) {
     std::string k(key);
     while (!k.empty() && k.back() == '\\')
         k.pop_back();
     while (!k.empty() && k.front() == '\\')
         k.erase(k.begin());
-    if (k.size() >= kHive.size() && IEquals(std::string_view(k).substr(0, kHive.size()), kHive)) {
+    if (k.size() >= kHive.size() &&
+        AsciiEqualIgnoringCase(std::string_view(k).substr(0, kHive.size()), kHive)) {
         k.erase(0, kHive.size());
         while (!k.empty() && k.front() == '\\')
             k.erase(k.begin());
@@ -139,12 +117,12 @@ std::optional<std::string> UnescapeString(std::string_view q) {
 Registry::Registry(std::string filePath) : path_(std::move(filePath)) {}
 
 std::string Registry::Normalise(std::string_view key) {
-    return Upper(StripKey(key));
+    return AsciiUpper(std::string(StripKey(key)));
 }
 
 int Registry::FindKey(const std::vector<Key>& keys, std::string_view normalised) {
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (Upper(keys[i].path) == normalised)
+        if (AsciiUpper(std::string(keys[i].path)) == normalised)
             return static_cast<int>(i);
     }
     return -1;
@@ -174,7 +152,7 @@ void Registry::LoadIfChanged() const {
             problem = path_ + " line " + std::to_string(lineNumber) + ": " + what;
     };
     auto keyAt = [&](const std::string& path) {
-        const std::string normalised = Upper(path);
+        const std::string normalised = AsciiUpper(std::string(path));
         auto found = keyIndex.find(normalised);
         if (found != keyIndex.end())
             return found->second;
@@ -249,7 +227,8 @@ void Registry::LoadIfChanged() const {
                 continue;
             }
             v.text = *text;
-        } else if (data.size() > 6 && IEquals(std::string_view(data).substr(0, 6), "dword:")) {
+        } else if (data.size() > 6 &&
+                   AsciiEqualIgnoringCase(std::string_view(data).substr(0, 6), "dword:")) {
             const std::string digits = data.substr(6);
             if (digits.size() > 8 ||
                 digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
@@ -259,14 +238,15 @@ void Registry::LoadIfChanged() const {
             }
             v.isDword = true;
             v.dword = static_cast<uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-        } else if (data.size() > 4 && IEquals(std::string_view(data).substr(0, 3), "hex")) {
+        } else if (data.size() > 4 &&
+                   AsciiEqualIgnoringCase(std::string_view(data).substr(0, 3), "hex")) {
             v.keptLine = line;  // a type the system does not use: kept as it is
         } else {
             complain(lineNumber, "'" + data + "' is neither a quoted text nor a dword");
             continue;
         }
         auto& names = valueIndex[current];
-        const std::string upperName = Upper(v.name);
+        const std::string upperName = AsciiUpper(std::string(v.name));
         auto existing = names.find(upperName);
         if (existing != names.end()) {
             keys[current].values[existing->second] = v;
@@ -377,7 +357,7 @@ RegStatus Registry::CreateKey(std::string_view key) {
         while (true) {
             size_t next = stripped.find('\\', pos);
             std::string prefix = next == std::string::npos ? stripped : stripped.substr(0, next);
-            if (!prefix.empty() && FindKey(keys, Upper(prefix)) < 0)
+            if (!prefix.empty() && FindKey(keys, AsciiUpper(std::string(prefix))) < 0)
                 keys.push_back(Key{prefix, {}});
             if (next == std::string::npos)
                 break;
@@ -394,7 +374,7 @@ RegStatus Registry::DeleteKey(std::string_view key) {
             return RegStatus::NotFound;
         keys.erase(std::remove_if(keys.begin(), keys.end(),
                                   [&](const Key& k) {
-                                      std::string u = Upper(k.path);
+                                      std::string u = AsciiUpper(std::string(k.path));
                                       return u == n || u.rfind(n + "\\", 0) == 0;
                                   }),
                    keys.end());
@@ -409,7 +389,7 @@ RegStatus Registry::ReadDword(std::string_view key, std::string_view name, uint3
     if (k < 0)
         return RegStatus::NotFound;
     for (const auto& v : keys_[static_cast<size_t>(k)].values) {
-        if (IEquals(v.name, name)) {
+        if (AsciiEqualIgnoringCase(v.name, name)) {
             if (!v.isDword || !v.keptLine.empty())
                 return RegStatus::WrongType;
             out = v.dword;
@@ -427,7 +407,7 @@ RegStatus Registry::ReadString(std::string_view key, std::string_view name,
     if (k < 0)
         return RegStatus::NotFound;
     for (const auto& v : keys_[static_cast<size_t>(k)].values) {
-        if (IEquals(v.name, name)) {
+        if (AsciiEqualIgnoringCase(v.name, name)) {
             if (v.isDword || !v.keptLine.empty())
                 return RegStatus::WrongType;
             out = v.text;
@@ -450,8 +430,9 @@ RegStatus Registry::WriteDword(std::string_view key, std::string_view name, uint
         if (k < 0)
             return RegStatus::NotFound;
         auto& vals = keys[static_cast<size_t>(k)].values;
-        auto it = std::find_if(vals.begin(), vals.end(),
-                               [&](const Value& x) { return IEquals(x.name, name); });
+        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value& x) {
+            return AsciiEqualIgnoringCase(x.name, name);
+        });
         if (it == vals.end())
             it = vals.insert(vals.end(), MakeValue(name));
         it->isDword = true;
@@ -469,8 +450,9 @@ RegStatus Registry::WriteString(std::string_view key, std::string_view name,
         if (k < 0)
             return RegStatus::NotFound;
         auto& vals = keys[static_cast<size_t>(k)].values;
-        auto it = std::find_if(vals.begin(), vals.end(),
-                               [&](const Value& x) { return IEquals(x.name, name); });
+        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value& x) {
+            return AsciiEqualIgnoringCase(x.name, name);
+        });
         if (it == vals.end())
             it = vals.insert(vals.end(), MakeValue(name));
         it->isDword = false;
@@ -487,8 +469,9 @@ RegStatus Registry::DeleteValue(std::string_view key, std::string_view name) {
         if (k < 0)
             return RegStatus::NotFound;
         auto& vals = keys[static_cast<size_t>(k)].values;
-        auto it = std::find_if(vals.begin(), vals.end(),
-                               [&](const Value& x) { return IEquals(x.name, name); });
+        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value& x) {
+            return AsciiEqualIgnoringCase(x.name, name);
+        });
         if (it == vals.end())
             return RegStatus::NotFound;
         vals.erase(it);
@@ -505,14 +488,14 @@ RegStatus Registry::EnumSubKey(std::string_view key, size_t index, std::string& 
     const std::string prefix = n.empty() ? std::string() : n + "\\";
     std::vector<std::string> seen;
     for (const auto& k : keys_) {
-        std::string u = Upper(k.path);
+        std::string u = AsciiUpper(std::string(k.path));
         if (u.size() <= prefix.size() || u.compare(0, prefix.size(), prefix) != 0)
             continue;
         std::string rest = k.path.substr(prefix.size());
         auto slash = rest.find('\\');
         std::string child = slash == std::string::npos ? rest : rest.substr(0, slash);
         if (std::none_of(seen.begin(), seen.end(),
-                         [&](const std::string& s) { return IEquals(s, child); }))
+                         [&](const std::string& s) { return AsciiEqualIgnoringCase(s, child); }))
             seen.push_back(child);
     }
     if (index >= seen.size())

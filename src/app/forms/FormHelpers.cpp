@@ -1,5 +1,6 @@
 // The load helpers of the form base and the forms' model rules, over control states.
 #include "app/forms/FormHelpers.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,10 +19,6 @@ constexpr const char* kNoEcoQuietDrivers[] = {
 
 // The setting whose number the quality form shows one higher than the printer reports.
 constexpr const char* kTonerDarkness = "QUALITY.TONERDARKNESS";
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // A spin control holds a 16-bit position within its range; setting it writes the field.
 void SetPosition(ControlState& spin, ControlState& field, int position) {
@@ -84,7 +81,7 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+        if (platform::AsciiLower(a[i]) != platform::AsciiLower(b[i]))
             return false;
     }
     return true;

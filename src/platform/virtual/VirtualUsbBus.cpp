@@ -1,25 +1,16 @@
 // Virtual USB bus: enumeration, device-ID request and pipes over attached virtual printers.
 #include "platform/virtual/VirtualUsbBus.h"
+#include "platform/AsciiCase.h"
 
 #include <cerrno>
 
 namespace nalo::platform::virt {
 
-namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string UsbInstance(const std::string& usbId, const std::string& serial, int portNumber) {
     std::string tail = serial.empty() ? "inst_" + std::to_string(portNumber) : serial;
-    return Lower("usb#" + usbId + "#" + tail);
+    return AsciiLower("usb#" + usbId + "#" + tail);
 }
 
 std::string UsbDevicePath(const std::string& instance, UsbInterfaceClass cls) {
@@ -28,7 +19,7 @@ std::string UsbDevicePath(const std::string& instance, UsbInterfaceClass cls) {
 }
 
 std::string UsbInstanceOfPath(const std::string& devicePath) {
-    std::string p = Lower(devicePath);
+    std::string p = AsciiLower(devicePath);
     if (p.rfind("\\\\?\\", 0) == 0 || p.rfind("\\\\.\\", 0) == 0)
         p.erase(0, 4);
     if (!p.empty() && p.back() == '}') {

@@ -1,21 +1,12 @@
 // DeviceClasses keys of a virtual USB printer.
 #include "platform/virtual/VirtualUsbRegistry.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/virtual/VirtualUsbBus.h"
 
 namespace nalo::platform::virt {
 
-namespace {
-
-std::string Upper(std::string s) {
-    for (auto& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string PrinterClassKey() {
     return std::string(kDeviceClassesKey) + "\\" + kPrinterClassGuid;
@@ -34,13 +25,13 @@ std::string InterfaceSubkey(const std::string& devicePath) {
     // The instance part is upper case, the class guid stays as it is.
     auto guid = name.rfind("#{");
     if (guid == std::string::npos)
-        return Upper(name);
-    return Upper(name.substr(0, guid)) + name.substr(guid);
+        return AsciiUpper(name);
+    return AsciiUpper(name.substr(0, guid)) + name.substr(guid);
 }
 
 std::string DeviceInstanceId(const std::string& usbId, const std::string& serial, int portNumber) {
     std::string tail = serial.empty() ? "INST_" + std::to_string(portNumber) : serial;
-    return Upper("USB\\" + usbId + "\\" + tail);
+    return AsciiUpper("USB\\" + usbId + "\\" + tail);
 }
 
 RegStatus WriteUsbPrinterKeys(Registry& registry, const std::string& usbId,
