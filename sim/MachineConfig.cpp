@@ -100,8 +100,23 @@ std::optional<MachineConfig> MachineConfig::Load(const std::string& path, std::s
         return it == s.end() ? std::string() : it->second;
     };
 
+    // Every file this program writes names both port lists, even empty, and gives each listed
+    // port its section with a ModelFile line. A file without them was cut short or emptied:
+    // reading it as "no printers" would quietly hide the machine's printers.
+    auto section = sections.find("Machine");
+    if (section == sections.end())
+        return fail("has no [Machine] section (empty or truncated file?)");
+    for (const char* key : {"UsbPrinters", "ParallelPorts"}) {
+        if (section->second.find(key) == section->second.end())
+            return fail(std::string("[Machine] has no ") + key + " line (truncated file?)");
+    }
+    const Section& machine = section->second;
+    auto requirePortSection = [&](const std::string& port) -> bool {
+        auto it = sections.find(port);
+        return it != sections.end() && it->second.count("ModelFile") != 0;
+    };
+
     MachineConfig config;
-    const Section& machine = sections["Machine"];
     uint32_t family = 2;
     if (!get(machine, "OsFamily").empty() &&
         (!ParseUnsigned(get(machine, "OsFamily"), family) || family > 2)) {
@@ -109,12 +124,14 @@ std::optional<MachineConfig> MachineConfig::Load(const std::string& path, std::s
     }
     config.osFamily = static_cast<int>(family);
     for (const auto& port : SplitList(get(machine, "UsbPrinters"))) {
-        const Section& s = sections[port];
         UsbPrinterRecord r;
         r.port = port;
         if (port.size() < 4 || port.compare(0, 3, "USB") != 0 || r.PortNumber() <= 0) {
             return fail("'" + port + "' is not a USB port name");
         }
+        if (!requirePortSection(port))
+            return fail("[" + port + "] with its ModelFile line is missing (truncated file?)");
+        const Section& s = sections[port];
         r.modelFile = get(s, "ModelFile");
         r.serial = get(s, "Serial");
         r.usbId = get(s, "UsbId");
@@ -142,7 +159,13 @@ std::optional<MachineConfig> MachineConfig::Load(const std::string& path, std::s
         config.usb.push_back(r);
     }
     for (const auto& port : SplitList(get(machine, "ParallelPorts"))) {
-        config.parallel.push_back(ParallelPortRecord{port, get(sections[port], "ModelFile")});
+        if (!requirePortSection(port))
+            return fail("[" + port + "] with its ModelFile line is missing (truncated file?)");
+        const std::string refuses = get(sections[port], "Refuses");
+        if (!refuses.empty() && refuses != "0" && refuses != "1")
+            return fail(port + " Refuses must be 0 or 1");
+        config.parallel.push_back(
+            ParallelPortRecord{port, get(sections[port], "ModelFile"), refuses == "1"});
     }
     return config;
 }
@@ -170,8 +193,11 @@ bool MachineConfig::Save(const std::string& path, std::string* error) const {
             << "\nAlertFirst=" << (r.behaviour.alertFirst ? 1 : 0)
             << "\nContinuationBytes=" << r.behaviour.continuationBytes << "\n";
     }
-    for (const auto& r : parallel)
+    for (const auto& r : parallel) {
         out << "\n[" << r.port << "]\nModelFile=" << r.modelFile << "\n";
+        if (r.refuses)
+            out << "Refuses=1\n";
+    }
 
     const int failed = platform::WriteFileAtomically(path, out.str());
     if (failed != 0) {

@@ -25,19 +25,20 @@ struct UsbPrinterRecord {
 struct ParallelPortRecord {
     std::string port;       // "LPT1"
     std::string modelFile;  // the printer on it (empty: unknown)
+    bool refuses = false;   // fault switch: every delivery fails with EIO (a jammed port)
 };
 
 // Layout of machine.ini:
 //   [Machine]  OsFamily=2  UsbPrinters=USB001,USB002  ParallelPorts=LPT1
 //   [USB001]   ModelFile= Serial= UsbId= DeviceId= LatencyMs= Faults=split,garbage ModelCode=F
 //              AlertFirst=0 ContinuationBytes=0
-//   [LPT1]     ModelFile=
+//   [LPT1]     ModelFile= Refuses=1 (only when set)
 struct MachineConfig {
     int osFamily = 2;
     std::vector<UsbPrinterRecord> usb;
     std::vector<ParallelPortRecord> parallel;
 
-    // Nothing (and *error) when the file is missing or a value is not understood.
+    // Nothing (and *error) when the file is missing, cut short or a value is not understood.
     static std::optional<MachineConfig> Load(const std::string& path, std::string* error);
     // Written to a temporary file and renamed over the old one.
     bool Save(const std::string& path, std::string* error) const;

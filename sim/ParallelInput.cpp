@@ -28,8 +28,19 @@ void ParallelInput::SetResponder(std::shared_ptr<SettingsResponder> responder) {
     responder_ = std::move(responder);
 }
 
+void ParallelInput::RefuseDeliveries(int error, unsigned accepted) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refusal_ = error;
+    acceptedBeforeRefusal_ = accepted;
+}
+
 int ParallelInput::Deliver(const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (refusal_ != 0) {
+        if (acceptedBeforeRefusal_ == 0)
+            return refusal_;
+        --acceptedBeforeRefusal_;
+    }
     const uint64_t now = clock_->NowMs();
     deliveryOffsets_.push_back(parser_.Offset());
     char note[96];

@@ -46,8 +46,13 @@ class ParallelInput {
 
     // Takes one delivery (the bytes of one copy to the port) and carries out every complete
     // packet in it. The stream goes on across deliveries: a packet cut at the end of one is
-    // completed by the next. Returns 0 (the port always accepts bytes).
+    // completed by the next. Returns 0, or the refusal's errno (see RefuseDeliveries).
     int Deliver(const std::vector<uint8_t>& bytes);
+
+    // Fault switch: a port whose printer is switched off or jammed. After `accepted` more
+    // deliveries, every delivery is refused with `error` and nothing of it is received.
+    // error 0 switches the fault off.
+    void RefuseDeliveries(int error, unsigned accepted = 0);
 
     // What was received so far. A packet still incomplete at the end is reported as an error
     // (and kept: the next delivery may complete it).
@@ -72,6 +77,8 @@ class ParallelInput {
     std::vector<uint64_t> deliveryOffsets_;         // guarded by mutex_
     bool offline_ = false;                          // guarded by mutex_
     std::shared_ptr<SettingsResponder> responder_;  // guarded by mutex_
+    int refusal_ = 0;                               // guarded by mutex_
+    unsigned acceptedBeforeRefusal_ = 0;            // guarded by mutex_
     WireLog log_;                                   // guarded by mutex_
 };
 

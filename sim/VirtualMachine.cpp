@@ -154,7 +154,7 @@ bool Plan(const std::string& dir, const VirtualMachineDescription& machine, Mach
             return fail("model file " + p.modelFile + " cannot be read");
         }
         config.parallel.push_back(
-            ParallelPortRecord{p.port, p.modelFile.empty() ? "" : Absolute(p.modelFile)});
+            ParallelPortRecord{p.port, p.modelFile.empty() ? "" : Absolute(p.modelFile), false});
     }
 
     if (machine.defaultSpoolerObjects) {
@@ -358,6 +358,8 @@ std::unique_ptr<VirtualMachine> VirtualMachine::Open(const std::string& dir, pla
         auto input =
             std::make_shared<ParallelInput>(r.port, clock, dir + "/wire-" + r.port + ".log");
         input->SetResponder(MakeSettingsResponder(ResponderSite{r.port, r.modelFile, "", dir}));
+        if (r.refuses)
+            input->RefuseDeliveries(EIO);
         vm->parallel_[r.port] = input;
         ports.push_back(r.port);
     }

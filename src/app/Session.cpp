@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "exchange/BidiHostHook.h"
@@ -79,9 +80,22 @@ std::unique_ptr<Session> Session::Open(const SessionOptions& options,
     } else {
         const bool named = !options.stateDir.empty();
         const std::string stateDir = named ? options.stateDir : platform::DefaultStateDir();
-        if (!CheckStateDir(stateDir, named, error))
+        if (CheckStateDir(stateDir, named, error)) {
+            ctx = platform::linuxbackend::MakePlatform(stateDir);
+        } else if (options.printerless && !named) {
+            // The registry file, log and lock go to a folder of this session's own, removed when
+            // it ends: nothing of them concerns a printer.
+            std::error_code noTemp;
+            std::string scratch =
+                std::filesystem::temp_directory_path(noTemp).string() + "/nalo-state-XXXXXX";
+            if (::mkdtemp(scratch.data()) == nullptr)
+                return nullptr;  // error still says what the state folder lacks
+            error.clear();
+            s->scratchStateDir_ = scratch;
+            ctx = platform::linuxbackend::MakePlatform(scratch);
+        } else {
             return nullptr;
-        ctx = platform::linuxbackend::MakePlatform(stateDir);
+        }
     }
     ctx.libDir = s->paths_.libDir;
     ctx.modelDir = s->paths_.modelDir;
@@ -117,6 +131,10 @@ Session::~Session() {
     exchange::EndSettingsEngine();
     scope_.reset();
     machine_.reset();
+    if (!scratchStateDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchStateDir_, ignored);
+    }
 }
 
 std::vector<std::string> Session::MachinePorts() const {

@@ -46,6 +46,10 @@ struct SessionOptions {
     std::string modelDir;    // the model files' folder; empty: found (see DataPaths.h)
     std::string stateDir;    // the real machine's state folder; empty: platform::DefaultStateDir()
     std::string modelFile;   // empty: the virtual printer's (SelectPort), else the folder's first
+    // The work touches no printer (it only writes a command file): on the real machine a default
+    // state folder that is missing or read-only is then done without (no registry settings, log
+    // or lock), instead of refusing. A --state-dir given by name must still be usable.
+    bool printerless = false;
 };
 
 // Used from the front end's main thread. At most one session is open at a time in a process.
@@ -83,6 +87,7 @@ class Session {
     bool explicitModel_ = false;
     std::unique_ptr<HostedMachine> machine_;
     std::unique_ptr<platform::PlatformScope> scope_;
+    std::string scratchStateDir_;  // a printerless session's own state folder; removed at the end
 };
 
 }  // namespace nalo::app

@@ -1,5 +1,6 @@
 // naloctl apply: write changed settings to a printer (offline, one command per item, online).
 #include <cstdio>
+#include <cstring>
 
 #include "cli/Command.h"
 #include "cli/MachineOptions.h"
@@ -34,6 +35,12 @@ int Run(const std::vector<std::string>& argsIn) {
     if (result == 0) {
         std::printf("applied %zu setting%s to %s\n", count, count == 1 ? "" : "s", port.c_str());
         return kExitDone;
+    }
+    if (result == exchange::kWriteNotDelivered) {
+        return Report(kExitFailed,
+                      "apply " + port +
+                          ": the port refused the settings: " + std::strerror(outcome.fileError) +
+                          "; they may not have reached the printer, which may be offline");
     }
     if (result == exchange::kWriteItemsNotSent || result == exchange::kWriteMayBeOffline) {
         // Which settings the printer took, so the administrator knows what to send again.

@@ -44,6 +44,8 @@ int Run(const std::vector<std::string>& argsIn) {
     if (!PlanCommandFile(args[0], out, error))
         return UsageError("save: " + error);
 
+    // A command file needs no printer, so neither the real machine's state folder.
+    options.printerless = true;
     int status = kExitDone;
     auto session = OpenSessionOrReport(options, "", &status);
     if (!session)

@@ -79,6 +79,13 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A folder that holds no machine is a wrong argument; a machine.ini that is there but cannot be
+// understood is bad input data.
+int MachineLoadFailed(const std::string& dir, const std::string& message) {
+    std::fprintf(stderr, "naloctl: %s\n", message.c_str());
+    return sim::HoldsMachine(dir) ? kExitBadData : kExitUsage;
+}
+
 bool ParseNumber(const std::string& text, uint32_t& out) {
     if (text.empty() || text.size() > 10)
         return false;
@@ -134,7 +141,7 @@ int Show(const std::string& dir) {
     std::string error;
     auto config = sim::LoadMachineFolder(dir, &error);
     if (!config)
-        return Fail(error);
+        return MachineLoadFailed(dir, error);
     std::printf("virtual machine %s (OS family %d)\n", dir.c_str(), config->osFamily);
     for (const auto& r : config->usb) {
         std::printf("%s\tserial %s\t%s\n\tmodel file %s\n\tdevice ID %s\n", r.port.c_str(),
@@ -298,7 +305,7 @@ int Set(const std::vector<std::string>& args) {
         return UsageError("virtual set: nothing to change");
     auto config = sim::LoadMachineFolder(dir, &error);
     if (!config)
-        return UsageError("virtual set: " + error);
+        return MachineLoadFailed(dir, "virtual set: " + error);
     if (!config->FindUsb(port)) {
         return UsageError("virtual set: " + (config->FindParallel(port)
                                                  ? port + " is a parallel port; only USB printers "

@@ -10,6 +10,7 @@
 
 #include "cli/Command.h"
 #include "cli/MachineOptions.h"
+#include "cli/WaitProgressLine.h"
 #include "exchange/Exchange.h"
 #include "link/Slc.h"
 #include "model/Messages.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // --virtual DIR opens the folder as a virtual machine hosted in this process.
     SetMachineOpener(nalo::sim::OpenHostedVirtualMachine);
+    ShowWaitsOnTerminal();
     if (args.empty())
         return UsageError("no command given");
     if (args[0] == "--version" || args[0] == "-V") {

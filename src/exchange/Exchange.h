@@ -23,6 +23,9 @@ constexpr int kWriteItemsNotSent = -4;  // the printer is online again, but an i
 constexpr int kWriteMayBeOffline = -5;
 // The command file (or offline.npa) could not be saved; the old files stay as they were.
 constexpr int kWriteFileNotSaved = -6;
+// A write-only (parallel) port refused the delivery after it opened; fileError says why. When
+// the offline file went through and the settings did not, the printer may be offline.
+constexpr int kWriteNotDelivered = -7;
 
 // What became of each item of a write, in list order, and of the printer's state at the end.
 struct WriteOutcome {
@@ -43,7 +46,7 @@ struct WriteOutcome {
     bool mayBeOffline = false;
     int offlineResult = 0;  // the link's result of the offline request
     int onlineResult = 0;   // of the last online request (0 when none was needed)
-    int fileError = 0;      // a command file not saved: the errno
+    int fileError = 0;      // a command file not saved or a parallel delivery refused: the errno
 
     bool AllSent() const;
 };
@@ -51,9 +54,9 @@ struct WriteOutcome {
 // items: NAME:VALUE texts, upper-cased in place. toFile = 1: port is the command file's path.
 // 0 every item sent and the printer online again; -1 port cannot be opened; -3 offline failed or
 // a text/numeric setting has no command; kWriteItemsNotSent; kWriteMayBeOffline (takes precedence
-// over the others); kWriteFileNotSaved for a command file. Whatever happened after the printer was
-// asked to go offline, it is asked to go online again before the call returns. outcome (optional)
-// receives the details.
+// over the others); kWriteFileNotSaved for a command file; kWriteNotDelivered for a parallel port.
+// Whatever happened after the printer was asked to go offline, it is asked to go online again
+// before the call returns. outcome (optional) receives the details.
 int WritePrinterSettings(const std::string& port, std::vector<std::string>& items, int toFile,
                          WriteOutcome* outcome = nullptr);
 

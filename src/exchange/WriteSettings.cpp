@@ -10,6 +10,7 @@
 #include "exchange/ExchangeState.h"
 #include "link/Slc.h"
 #include "platform/Platform.h"
+#include "platform/WaitProgress.h"
 
 namespace nalo::exchange {
 
@@ -160,7 +161,8 @@ int WritePrinterSettings(const std::string& port, std::vector<std::string>& item
         outcome.onlineResult = outcome.mayBeOffline ? -1 : 0;
     } else {
         if (resetNeeded)
-            platform::Current().clock->SleepMs(Templates().resetDelayMs);
+            platform::SleepWithProgress(*platform::Current().clock, Templates().resetDelayMs,
+                                        "waiting for the printer's buffers");
         const bool online = BringOnline(port, &outcome.onlineResult);
         const int closed = link::SlcClosePort(port);
         if (toFile == 1) {
@@ -170,6 +172,11 @@ int WritePrinterSettings(const std::string& port, std::vector<std::string>& item
                 outcome.fileError = link::SlcLastFileError();
                 return kWriteFileNotSaved;
             }
+        } else if (closed != link::SLC_OK) {
+            // A parallel port is written only when it closes: what went before was collected,
+            // not delivered.
+            outcome.fileError = link::SlcLastFileError();
+            return kWriteNotDelivered;
         } else {
             outcome.mayBeOffline = !online;
         }

@@ -15,6 +15,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/WaitProgress.h"
 
 namespace nalo::link {
 
@@ -104,16 +105,26 @@ int SlcCopyFiles() {
     platform::Files* files = state.platform.files;
     auto copy = [&](const std::string& path) {
         int error = files ? files->CopyToPort(path, state.openPortName) : ENOSYS;
-        if (error != 0)
+        if (error != 0) {
             LogMessage(kLogTrace, "SlcCopyFiles() - CopyFile error:%d\n", error);
+            state.lastFileError = error;
+        }
+        return error;
     };
-    copy(state.offlineFileName);
-    // The printer needs time to go offline before the settings arrive.
-    LinkClock().SleepMs(kDeliveryPauseMs);
-    copy(state.tempFileName);
+    int result = SLC_OK;
+    if (copy(state.offlineFileName) != 0) {
+        // The printer never went offline: the settings are not sent after it.
+        result = SLC_SEND_WRITEFAIL;
+    } else {
+        // The printer needs time to go offline before the settings arrive.
+        platform::SleepWithProgress(LinkClock(), kDeliveryPauseMs,
+                                    "waiting for the printer to go offline");
+        if (copy(state.tempFileName) != 0)
+            result = SLC_SEND_WRITEFAIL;
+    }
     ::unlink(state.offlineFileName.c_str());
     ::unlink(state.tempFileName.c_str());
-    return SLC_OK;
+    return result;
 }
 
 }  // namespace nalo::link

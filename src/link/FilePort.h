@@ -35,7 +35,8 @@ std::string MakeTempFileName(const std::string& dir, const std::string& prefix, 
 std::string OfflineFileBeside(const std::string& path);
 
 // Parallel delivery on close: the offline file, a 5000 ms pause, then the collected commands;
-// both files are deleted afterwards. Always 0.
+// both files are deleted afterwards. SLC_SEND_WRITEFAIL when the port refuses either copy (the
+// settings are not sent when the offline file was refused); SlcLastFileError says why.
 int SlcCopyFiles();
 
 }  // namespace nalo::link

@@ -296,7 +296,7 @@ int SlcClosePort(const std::string& portName) {
         state.portHandle = -1;
         if (state.unidirectional && !state.offlineFileName.empty() && !state.tempFileName.empty()) {
             LogMessage(kLogOutline, "SlcClosePort(Unidirectional workaround)\n");
-            SlcCopyFiles();
+            result = SlcCopyFiles();
         } else if (platform::Files* files = state.platform.files) {
             // Nothing is delivered; the temporary file stays where it is.
             std::string name = "CORVANE_LPT";

@@ -62,7 +62,8 @@ struct SlcLinkState {
     // A file port's command file, built beside its target and renamed over it on close only when
     // every write into it succeeded.
     std::unique_ptr<platform::AtomicFile> commandFile;
-    int lastFileError = 0;  // errno of the last command or offline file that was not saved
+    int lastFileError =
+        0;  // errno of the last command, offline file or parallel delivery that failed
     // Held from opening a printer port until it closes, so no other process talks to the
     // machine's printers in between.
     std::unique_ptr<platform::MachineLock> machineLock;

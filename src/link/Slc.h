@@ -30,6 +30,8 @@ int SlcSendCommand(const std::string& portName, const uint8_t* command, uint16_t
                    uint8_t* reply, uint32_t* replyLength);
 // A file port's command file replaces its target here, only when every write into it succeeded;
 // otherwise the old file stays and the result is SLC_SEND_WRITEFAIL (SlcLastFileError says why).
+// A write-only parallel port delivers what was written here; a delivery the port refuses is
+// SLC_SEND_WRITEFAIL too (SlcLastFileError says why).
 int SlcClosePort(const std::string& portName);
 // True when an earlier process took the printer on portName (open) offline and never brought it
 // online again (it was killed in between): the caller brings it online before anything else.
@@ -37,7 +39,8 @@ bool SlcLeftOffline(const std::string& portName);
 // Who had the machine when the last SlcOpenPort gave up waiting for it (a printer port is opened
 // by one process of the machine at a time); empty when that was not why it failed.
 std::string SlcBusyHolder();
-// The errno of the last command file or offline file that could not be saved.
+// The errno of the last command file or offline file that could not be saved, or of the last
+// parallel delivery that failed.
 int SlcLastFileError();
 void SlcShutdown();
 int SlcOffline(const std::string& portName, uint8_t offline);

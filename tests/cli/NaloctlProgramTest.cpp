@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,7 +77,10 @@ class NaloctlProgram : public ::testing::Test {
                 dup2(null, 0) < 0 || chdir(cwd.c_str()) != 0)
                 _exit(127);
             unsetenv("NALO_VIRTUAL_DIR");
-            unsetenv("NALO_STATE_DIR");
+            if (stateDirEnv.empty())
+                unsetenv("NALO_STATE_DIR");
+            else
+                setenv("NALO_STATE_DIR", stateDirEnv.c_str(), 1);
             if (!cupsServer.empty())
                 setenv("CUPS_SERVER", cupsServer.c_str(), 1);
             if (modelDir.empty())
@@ -110,6 +114,7 @@ class NaloctlProgram : public ::testing::Test {
 
     fs::path root, cwd;
     std::string vm;
+    std::string stateDirEnv;  // NALO_STATE_DIR for the runs; empty: unset
 };
 
 constexpr const char* kToner = "QUALITY.TONERDARKNESS";
@@ -393,6 +398,69 @@ TEST_F(NaloctlProgram, RealMachineSaysWhatIsMissing) {
         EXPECT_EQ(r.err.rfind("naloctl: ", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find("registry"), std::string::npos) << r.err;
     }
+}
+
+// A parallel port that refuses what is delivered to it (fault switch Refuses=1 in machine.ini)
+// makes apply fail with the reason, never report success.
+TEST_F(NaloctlProgram, RefusedParallelDeliveryIsAnErrorWithTheReason) {
+    std::string ini = Slurp(vm + "/machine.ini");
+    const size_t at = ini.find("[LPT1]");
+    ASSERT_NE(at, std::string::npos);
+    ini.insert(ini.find('\n', ini.find("ModelFile=", at)) + 1, "Refuses=1\n");
+    { std::ofstream(vm + "/machine.ini", std::ios::trunc) << ini; }
+    CliResult r = Naloctl({"apply", "LPT1", std::string(kToner) + "=5", "--virtual", "VM"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("apply LPT1: the port refused the settings: Input/output error"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("applied"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(vm + "/delivery-LPT1.bin"));
+}
+
+// A command file is written without a printer, so the real machine's state folder is not needed
+// for it; one named with --state-dir must still be usable.
+TEST_F(NaloctlProgram, SaveNeedsNoStateFolder) {
+    stateDirEnv = (root / "no-state").string();
+    const std::string out = (cwd / "out.npa").string();
+    CliResult saved = Naloctl({"save", out, std::string(kToner) + "=5"});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_TRUE(fs::exists(out));
+    EXPECT_TRUE(fs::exists(cwd / "offline.npa"));
+    EXPECT_FALSE(fs::exists(stateDirEnv));
+    CliResult named = Naloctl({"save", (cwd / "b.npa").string(), std::string(kToner) + "=5",
+                               "--state-dir", (root / "none").string()});
+    EXPECT_EQ(named.status, 1) << named.err;
+    EXPECT_NE(named.err.find("does not exist"), std::string::npos) << named.err;
+    EXPECT_FALSE(fs::exists(cwd / "b.npa"));
+}
+
+// The command file's reset pause is shown on a terminal and never in a script's output.
+TEST_F(NaloctlProgram, LongWaitsShowProgressOnlyOnATerminal) {
+    nalo::platform::Registry registry(vm + "/registry.reg");
+    const char* app = "Software\\Corvane\\Nalo Setup\\NALO80";
+    ASSERT_EQ(registry.WriteDword(app, "ResetDelay", 1100), nalo::platform::RegStatus::Ok);
+    const std::string waiting = "waiting for the printer's buffers ... ";
+    CliResult piped = Naloctl(
+        {"save-from-printer", (cwd / "a.npa").string(), "--virtual", "VM", "--printer", kKey});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("waiting"), std::string::npos) << piped.err;
+
+    if (!fs::exists("/usr/bin/script"))
+        GTEST_SKIP() << "no script(1) to give the program a terminal";
+    // script(1) runs the program on a pseudo-terminal and copies what it shows.
+    const std::string shown = (root / "terminal").string();
+    const std::string command = "cd " + cwd.string() + " && " + NALO_BIN_DIR +
+                                "/naloctl save-from-printer b.npa --virtual " + vm +
+                                " --printer '" + kKey + "' --yes </dev/null";
+    const std::string run = "NALO_STATE_DIR= NALO_VIRTUAL_DIR= /usr/bin/script -qec \"" + command +
+                            "\" " + shown + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    const std::string screen = Slurp(shown);
+    EXPECT_NE(screen.find(waiting + "0s"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(waiting + "1s"), std::string::npos) << screen;
+    // The line is cleared before the result is printed.
+    EXPECT_NE(screen.find("\r\033[Kwrote "), std::string::npos) << screen;
+    EXPECT_TRUE(fs::exists(cwd / "b.npa"));
 }
 
 // The fault switches of the virtual printer give the "printer did not answer" status.

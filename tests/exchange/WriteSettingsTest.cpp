@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "ExchangeTestSupport.h"
 #include "sim/NpaWire.h"
@@ -127,6 +128,31 @@ TEST_F(WriteSettings, ParallelPortDeliversOfflineThenCommandsThenOnlineOnClose) 
     // Two deliveries (offline file, then the rest) five seconds apart.
     EXPECT_EQ(report.deliveryOffsets.size(), 2u);
     EXPECT_GE(clock.SleptMs(), 5000u);
+}
+
+// A parallel port is written only when it closes; a port that refuses the delivery then must not
+// be reported as a success, and the refusal's reason is kept for the message.
+TEST_F(WriteSettings, ParallelDeliveryRefusedIsAnErrorWithItsReason) {
+    struct Case {
+        const char* name;
+        unsigned accepted;  // deliveries taken before the port refuses
+        bool printerOffline;
+    };
+    for (const Case c : {Case{"OfflineFileRefused", 0, false}, Case{"SettingsRefused", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        Lpt()->Clear();
+        Lpt()->RefuseDeliveries(EIO, c.accepted);
+        std::vector<std::string> items = {"PAPER.SOURCE:TRAY2"};
+        WriteOutcome outcome;
+        EXPECT_EQ(WritePrinterSettings("LPT1", items, 0, &outcome), kWriteNotDelivered);
+        EXPECT_EQ(outcome.fileError, EIO);
+        EXPECT_EQ(Lpt()->Offline(), c.printerOffline);
+        // When the offline file was refused, the settings never followed it.
+        EXPECT_EQ(Lpt()->Report().deliveryOffsets.size(), c.accepted);
+        Lpt()->RefuseDeliveries(0);
+        items = {"PAPER.SOURCE:TRAY2"};
+        EXPECT_EQ(WritePrinterSettings("LPT1", items, 0), 0);
+    }
 }
 
 TEST_F(WriteSettings, OfflineRefusedGivesMinusThreeAndNoWrite) {

@@ -174,13 +174,17 @@ TEST_F(FilePort, ParallelCloseWithoutOfflineFileDeliversNothing) {
     EXPECT_EQ(machine.clock.SleptMs(), 0u);
 }
 
-TEST_F(FilePort, FailedCopyIsLoggedAndDeliveryGoesOn) {
+// A refused offline file means the printer never went offline: the settings do not follow it,
+// and the close reports the failure with its reason.
+TEST_F(FilePort, FailedCopyIsLoggedAndReportedAndStopsTheDelivery) {
     SetLoggingLevel(2);
     machine.files.copyError = EIO;
     ASSERT_EQ(SlcOpenPort("LPT2"), SLC_OPEN_UNIDIRECTIONAL);
     EXPECT_EQ(SlcOffline("LPT2", 1), SLC_OK);
-    EXPECT_EQ(SlcClosePort("LPT2"), SLC_OK);
-    EXPECT_EQ(machine.files.copies.size(), 2u);
+    EXPECT_EQ(SlcClosePort("LPT2"), SLC_SEND_WRITEFAIL);
+    EXPECT_EQ(SlcLastFileError(), EIO);
+    EXPECT_EQ(machine.files.copies.size(), 1u);
+    EXPECT_EQ(machine.clock.SleptMs(), 0u);
     std::string log = ReadText(machine.LogPath());
     EXPECT_NE(log.find(": SlcCopyFiles() - CopyFile error:5\n"), std::string::npos);
 }

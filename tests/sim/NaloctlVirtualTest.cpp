@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "sim/VirtualMachine.h"
@@ -173,6 +174,53 @@ TEST_F(NaloctlVirtual, HelpNamesEveryFault) {
     for (const auto& f : sim::FaultTable()) {
         EXPECT_NE(r.out.find(std::string("    ") + f.name + " "), std::string::npos) << f.name;
     }
+}
+
+// A machine.ini cut short must not read as a machine without printers: every command that opens the
+// machine refuses it as bad input and names the file.
+TEST_F(NaloctlVirtual, EmptyOrTruncatedMachineFileIsRefusedAsBadInput) {
+    ASSERT_EQ(Naloctl("virtual create " + dir).status, 0);
+    const std::string file = dir + "/machine.ini";
+    std::string whole;
+    {
+        std::ifstream in(file);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct Cut {
+        const char* name;
+        std::string before;  // the file is cut just before this text ("" empties it)
+        std::string why;
+    };
+    const Cut cuts[] = {
+        {"Empty", "", "has no [Machine] section"},
+        {"BeforePortLists", "UsbPrinters=", "[Machine] has no UsbPrinters line"},
+        {"BeforeParallelList", "ParallelPorts=", "[Machine] has no ParallelPorts line"},
+        {"BeforeUsbSection", "[USB001]", "[USB001] with its ModelFile line is missing"},
+        {"BeforeParallelSection", "[LPT1]", "[LPT1] with its ModelFile line is missing"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        const size_t at = cut.before.empty() ? 0 : whole.find(cut.before);
+        ASSERT_NE(at, std::string::npos);
+        { std::ofstream(file, std::ios::trunc) << whole.substr(0, at); }
+        for (const std::string& command :
+             {"virtual show " + dir, "printers --virtual " + dir, "ports LPT1 --virtual " + dir}) {
+            const CliRun r = Naloctl(command);
+            EXPECT_EQ(r.status, 65) << command << "\n" << r.out;
+            EXPECT_NE(r.out.find(file + ": " + cut.why), std::string::npos) << command << "\n"
+                                                                            << r.out;
+        }
+    }
+}
+
+TEST_F(NaloctlVirtual, MachineWithoutUsbPrintersStillOpens) {
+    ASSERT_EQ(Naloctl("virtual create " + dir + " --parallel LPT1").status, 0);
+    const CliRun show = Naloctl("virtual show " + dir);
+    EXPECT_EQ(show.status, 0) << show.out;
+    EXPECT_EQ(show.out.find("USB0"), std::string::npos) << show.out;
+    const CliRun printers = Naloctl("printers --virtual " + dir);
+    EXPECT_NE(printers.status, 65) << printers.out;
+    EXPECT_EQ(printers.out.find("machine.ini"), std::string::npos) << printers.out;
 }
 
 }  // namespace

@@ -46,15 +46,17 @@ int VirtualFiles::CopyToPort(const std::string& path, const std::string& portNam
         return ENOENT;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::ofstream out(DeliveryFile(dir_, port), std::ios::binary | std::ios::app);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out)
-            return EIO;
+    // The port's consumer comes first: bytes it refuses were never delivered and stay out of
+    // the delivery file.
+    if (sink_) {
+        if (const int refused = sink_(port, bytes); refused != 0)
+            return refused;
     }
-    return sink_ ? sink_(port, bytes) : 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::ofstream out(DeliveryFile(dir_, port), std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return out ? 0 : EIO;
 }
 
 void VirtualFiles::RemoveDosDevice(const std::string& name) {
