@@ -3,8 +3,11 @@
 #include "ui/NaloProgram.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -94,6 +97,14 @@ void PrepareApplication() {
     // dialog and message box carries its own caption alone.
     QApplication::setWindowIcon(nalo::ui::ProgramIcon());
     nalo::ui::InstallDialogFont();
+    // The program speaks Traditional Chinese; Qt's own dialogs (the file dialog, standard buttons)
+    // follow when Qt's translations are installed.
+    static QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan),
+                          QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
 }
 
 int RunNalo(int argc, char** argv, const app::MachineOpener& openVirtual,
