@@ -25,10 +25,10 @@ struct FaultCase {
 };
 
 const std::vector<int> kDone = {0};
-// A printer that does not answer at start-up is not offered, so a command that picks it by
-// --printer refuses the key (64) instead of reaching it; the port commands say 2.
-const std::vector<int> kSilent = {2, 64};
-const std::vector<int> kFailed = {1, 2, 64};
+// Also a printer left out of the start-up's choice because it did not answer: its key is no
+// wrong command line.
+const std::vector<int> kSilent = {2};
+const std::vector<int> kFailed = {1, 2};
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
@@ -83,10 +83,6 @@ TEST_P(NaloctlFaults, EveryPrinterCommandEndsInTheFaultsClass) {
         const std::vector<int>& allowed = c.toner != nullptr ? fault.writes : fault.reads;
         EXPECT_NE(std::find(allowed.begin(), allowed.end(), r.status), allowed.end())
             << "status " << r.status << ", " << what;
-        // The commands naming the port find out for themselves that the printer is silent.
-        if (allowed == kSilent && c.args[1] == "USB001") {
-            EXPECT_EQ(r.status, 2) << what;
-        }
         if (r.status == 0 && c.toner != nullptr)
             expectedToner = c.toner;
         if (c.args[0] == "save-from-printer") {
