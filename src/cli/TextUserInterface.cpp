@@ -208,6 +208,23 @@ bool ParseStartupCommandLine(const std::vector<std::string>& args, StartupComman
     return true;
 }
 
+namespace {
+
+// A key of a printer the machine has that dropped out of the choice because it did not answer the
+// probe: not a wrong command line but a silent printer. (The start-up removes unanswered printers
+// only from the port table; the driver table still lists every printer the machine has.)
+bool InstalledButSilent(app::AppSession& session, const std::string& key) {
+    return session.App().tables.printerDrivers.count(key) != 0 &&
+           session.App().tables.printers.count(key) == 0;
+}
+
+std::string SilentPrinterMessage(const std::string& key) {
+    return "the printer '" + key +
+           "' did not answer: check that it is on, online and connected (see 'naloctl printers')";
+}
+
+}  // namespace
+
 int RunWithDocument(const StartupCommandLine& line,
                     const std::function<int(app::AppSession&, TextUserInterface&)>& body) {
     int opened = kExitDone;
@@ -225,12 +242,17 @@ int RunWithDocument(const StartupCommandLine& line,
             // Only one printer remained, so the start-up took it without asking; it is not the
             // one the command line asked for, and acting on it would be a guess.
             const std::string message = NoSuchPrinterMessage(*line.answers.printer, {chosen});
+            const bool silent = InstalledButSilent(session, *line.answers.printer);
             session.Close();
+            if (silent)
+                return Report(kExitNoPrinter, SilentPrinterMessage(*line.answers.printer));
             return Report(kExitUsage, message + " (see 'naloctl printers')");
         }
         status = body(session, ui);
         session.Close();
     } catch (const NoSuchPrinter& e) {
+        if (InstalledButSilent(session, *line.answers.printer))
+            return Report(kExitNoPrinter, SilentPrinterMessage(*line.answers.printer));
         return Report(kExitUsage, std::string(e.what()) + " (see 'naloctl printers')");
     } catch (const NoAnswer& e) {
         std::fprintf(stderr, "naloctl: %s\n", e.what());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "exchange/Exchange.h"
 #include "link/Slc.h"
 #include "model/Messages.h"
+#include "platform/AtomicFile.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "sim/HostedVirtualMachine.h"
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
         return kExitDone;
     }
     InstallSignalHandlers();
+    // For the kill tests: the process stops itself just before that file replaces the old one.
+    if (const char* stopAt = std::getenv("NALO_TEST_STOP_BEFORE_COMMIT"))
+        nalo::platform::StopBeforeCommitOf(stopAt);
     const int status = c->run(rest);
     const std::string recovered = nalo::exchange::TakeRecoveryNotice();
     if (!recovered.empty())

@@ -52,6 +52,23 @@ size_t InjectedAllowance(size_t count, int* error) {
     return allowed;
 }
 
+// The file name (without folder) at whose commit the process stops itself; empty: none.
+std::string& StopName() {
+    static std::string* name = new std::string();
+    return *name;
+}
+
+// Stops the process (SIGSTOP) when target's name is the one asked for, so that a test can kill
+// it at exactly this point of a save.
+void StopIfAsked(const std::string& target) {
+    const std::string& name = StopName();
+    if (name.empty())
+        return;
+    const size_t slash = target.rfind('/');
+    if (target.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, name) == 0)
+        ::raise(SIGSTOP);
+}
+
 int InjectedFsyncError() {
     if (!injecting.load())
         return 0;
@@ -171,6 +188,8 @@ int AtomicFile::Commit() {
     if (::close(fd_) != 0 && error == 0)
         error = errno;
     fd_ = -1;
+    if (error == 0)
+        StopIfAsked(target_);
     if (error == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0)
         error = errno;
     if (error != 0) {
@@ -232,6 +251,10 @@ void InjectWriteFailure(int error, size_t afterBytes, bool fsyncFails) {
     f.budget = afterBytes;
     f.fsyncFails = fsyncFails;
     injecting.store(error != 0);
+}
+
+void StopBeforeCommitOf(const std::string& name) {
+    StopName() = name;
 }
 
 }  // namespace nalo::platform

@@ -63,4 +63,9 @@ std::string ErrorText(int error);
 // error instead.
 void InjectWriteFailure(int error, size_t afterBytes = 0, bool fsyncFails = false);
 
+// Test seam: the process stops itself (SIGSTOP) when a file named name (no folder) is complete in
+// its temporary file and about to be renamed over the target; "" switches it off. Set once at
+// start-up, before any thread writes files.
+void StopBeforeCommitOf(const std::string& name);
+
 }  // namespace nalo::platform
