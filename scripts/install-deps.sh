@@ -6,7 +6,7 @@ pkgs=(build-essential cmake pkg-config git python3
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       clang libclang-rt-14-dev
       libcups2-dev cups-daemon cups-client
-      qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-translations-l10n
+      qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n
       fonts-noto-cjk xvfb xauth at-spi2-core dbus-x11 ccache
       lintian desktop-file-utils appstream man-db groff-base dpkg-dev file x11-utils)
 missing=()
